@@ -4,6 +4,7 @@
 #include "modbus/platform/ipv4_socket.h"
 #include "modbus/platform/os_error.h"
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -47,6 +48,33 @@ bool IsValidIPv4Address(const std::string& text) {
     return values[0] != 0 && values[0] != 255 && values[3] != 0 && values[3] != 255;
 }
 
+bool IsValidHostName(const std::string& text) {
+    if (text.empty() || text.size() > 253)
+        return false;
+    bool letter = false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = text.find('.', start);
+        const std::string label = text.substr(start, dot - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+            return false;
+        for (unsigned char c : label) {
+            if (!std::isalnum(c) && c != '-')
+                return false;
+            letter = letter || !std::isdigit(c);
+        }
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    // Digits and dots alone are meant as an address, and must be a valid one.
+    return letter;
+}
+
+bool IsValidHost(const std::string& text) {
+    return IsValidIPv4Address(text) || IsValidHostName(text);
+}
+
 TTCP_UDPPort::TTCP_UDPPort() : Connector(std::make_unique<TConnectThread>()) {
     Connector->OnConnect = [this] { return Connect(); };
     Connector->OnReconnect = [this] {
@@ -78,9 +106,10 @@ void TTCP_UDPPort::SetHost(const std::string& text) {
         HostValue.clear();
         return;
     }
-    if (!IsValidIPv4Address(text))
+    // Stored trimmed: a blank copied along with an address must not make it unusable.
+    if (!IsValidHost(trimmed))
         throw EStackError("The address \"" + text + "\" is not a valid IPv4 address");
-    HostValue = text;
+    HostValue = trimmed;
 }
 
 void TTCP_UDPPort::SetPort(std::int32_t value) {

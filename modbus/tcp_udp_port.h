@@ -25,6 +25,11 @@ class TConnectThread;
 
 // Four dot-separated decimal parts from 0 to 255, the first and the last neither 0 nor 255.
 bool IsValidIPv4Address(const std::string& text);
+// Dot-separated labels of letters, digits and hyphens (1 to 63 characters, no hyphen at either
+// end, 253 characters in all), at least one character not a digit.
+bool IsValidHostName(const std::string& text);
+// What Host accepts: a valid IPv4 address or a host name, resolved when the port connects.
+bool IsValidHost(const std::string& text);
 
 class TTCP_UDPPort : public TCommPortDriver {
 public:
@@ -32,8 +37,8 @@ public:
     ~TTCP_UDPPort() override;
 
     std::string Host() const;
-    // An empty (trimmed) text clears Host; any other must be a valid IPv4 address, otherwise
-    // "The address "<text>" is not a valid IPv4 address" is raised.
+    // An empty (trimmed) text clears Host; any other, trimmed, must be a valid host (above),
+    // otherwise "The address "<text>" is not a valid IPv4 address" is raised.
     void SetHost(const std::string& text);
     std::int32_t Port() const { return PortValue.load(); }
     // 1 to 65535, otherwise "The port value must be between 1 and 65535!".

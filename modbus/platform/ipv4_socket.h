@@ -9,7 +9,9 @@
 // Creates a stream (TCP) or datagram (UDP) socket with 16 KiB buffers, no send coalescing and
 // non-blocking mode.
 int SocketOpen(bool udp);
-// Connects to the dotted-decimal host within timeoutMs.
+// Connects to the host (a dotted-decimal address or a name the system resolves) within
+// timeoutMs; a name that does not resolve fails with EHOSTUNREACH. Resolving may block, so it
+// belongs on the port's connect thread.
 bool SocketConnect(int fd, const std::string& host, int port, int timeoutMs);
 // Waits for readability (or writability): 1 ready (a peer's close counts as readable),
 // 0 time-out, -1 error.

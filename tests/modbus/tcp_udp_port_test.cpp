@@ -28,19 +28,30 @@ std::string MessageOf(const std::function<void()>& action) {
     return "no exception";
 }
 
-TEST(TcpUdpPortSettings, HostMustBeAnIPv4Address) {
+TEST(TcpUdpPortSettings, HostIsAnIPv4AddressOrAHostName) {
     TTCP_UDPPort port;
-    port.SetHost("192.168.0.10");
-    EXPECT_EQ("192.168.0.10", port.Host());
-    for (const std::string bad :
-         {"192.168.0.255", "0.1.2.3", "255.255.255.255", "10.0.0", "10.0.0.1.5", "plc.example.com",
-          "10.0.0.256", "10..0.1", "10.0.0.1.", "10.0.010.1", "-1.0.0.1"}) {
+    // Stored trimmed: a blank copied along with an address or a name does not make it unusable.
+    for (const auto& [text, stored] : std::vector<std::pair<std::string, std::string>>{
+             {"192.168.0.10", "192.168.0.10"},
+             {"plc.local", "plc.local"},
+             {"localhost ", "localhost"},
+             {" 10.1.2.3\t", "10.1.2.3"},
+             {"io-7.plant-2.example", "io-7.plant-2.example"},
+             {"2nd-floor", "2nd-floor"}}) {
+        port.SetHost(text);
+        EXPECT_EQ(stored, port.Host()) << text;
+    }
+    // Digits and dots alone must form a valid address; names follow the host-name rules.
+    for (const std::string& bad : std::vector<std::string>{
+             "192.168.0.255", "0.1.2.3", "255.255.255.255", "10.0.0", "10.0.0.1.5", "10.0.0.256",
+             "10..0.1", "10.0.0.1.", "10.0.010.1", "-1.0.0.1", "plc_local", "plc..local",
+             "-plc.local", "plc-.local", "plc local", "plc.local.", std::string(64, 'a')}) {
         EXPECT_EQ("The address \"" + bad + "\" is not a valid IPv4 address",
                   MessageOf([&] { port.SetHost(bad); }));
-        EXPECT_EQ("192.168.0.10", port.Host());
+        EXPECT_EQ("2nd-floor", port.Host());
     }
-    port.SetHost(" 192.168.0.10 "); // the same address: nothing changes
-    EXPECT_EQ("192.168.0.10", port.Host());
+    port.SetHost(" 2nd-floor "); // the same host: nothing changes
+    EXPECT_EQ("2nd-floor", port.Host());
     port.SetHost("  ");
     EXPECT_EQ("", port.Host());
     EXPECT_FALSE(port.SettingsValid());
@@ -117,6 +128,13 @@ TEST_F(TcpUdpPortTest, ExchangesOverTheConnection) {
     EXPECT_EQ(static_cast<std::int64_t>(Request.size()), Port.TXBytes());
     EXPECT_EQ(0, OpenErrors);
     EXPECT_TRUE(Ui.PumpUntil([&] { return Opened == 2; })); // activation, then the connection
+}
+
+// "localhost" comes from the hosts file, so the test needs no name server.
+TEST_F(TcpUdpPortTest, ConnectsToAHostName) {
+    Port.SetHost("localhost");
+    Connect();
+    EXPECT_EQ(0, OpenErrors);
 }
 
 TEST_F(TcpUdpPortTest, SilentDeviceTimesOutAfterEveryAttempt) {
