@@ -178,6 +178,7 @@ bool TMainForm::OpenTemplateDatabase() {
 }
 
 void TMainForm::RunStartSequence() {
+    ReportReplacedSettings();
     try {
         if (!OpenTemplateDatabase()) {
             TreeBuilding_ = false;

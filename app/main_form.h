@@ -207,6 +207,7 @@ private:
     void ApplySettingsToWindow();
     void GatherSettingsFromWindow();
     void ReportSettingsError(const QString& fileName);
+    void ReportReplacedSettings();
 
     void BuildLayout();
     QWidget* BuildLeftPanel();
@@ -239,6 +240,7 @@ private:
     bool RefreshInProgress_ = false;
     bool PendingEdit_ = false;
     bool SettingsErrorReported_ = false;
+    QString SettingsReplaced_; // stored settings replaced at start, until reported
     QString Language_;
     QString TemplateDbPath_;
     QString UserDbPath_;

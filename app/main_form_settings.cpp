@@ -2,6 +2,9 @@
 #include "app/main_form.h"
 
 #include "app/dialog_service.h"
+#include "app/program_log.h"
+#include "i18n/format_pattern.h"
+#include "i18n/strings_main.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,6 +44,9 @@ void TMainForm::LoadSettings() {
         std::unique_ptr<QSettings> store = OpenStore(*OemInfo_);
         ReadSettingsStore(*store, Settings_, MachineDefaults());
     }
+    // Replaced before anything uses them and stored replaced by the save below; the start
+    // sequence says what it replaced.
+    SettingsReplaced_ = ReplacementsText(ReplaceUnusableSettings(Settings_.Modbus));
     Language_ = LanguageCode(Settings_.Language);
     ApplySettingsToWindow();
     SaveSettings();
@@ -76,6 +82,16 @@ void TMainForm::SaveSettings() {
     store->sync();
     if (store->status() != QSettings::NoError)
         ReportSettingsError(store->fileName());
+}
+
+void TMainForm::ReportReplacedSettings() {
+    if (SettingsReplaced_.isEmpty())
+        return;
+    const QString text = FormatResource(rs_main::rseinstellersetzt.Text(), {SettingsReplaced_});
+    SettingsReplaced_.clear();
+    LogLine(text);
+    TDialogService::Instance().ShowMessage(this, OemInfo_->GetValue(QStringLiteral("prog_name")),
+                                           text);
 }
 
 void TMainForm::ReportSettingsError(const QString& fileName) {

@@ -1,5 +1,7 @@
 #include "app/settings_form.h"
 
+#include "app/dialog_service.h"
+#include "i18n/format_pattern.h"
 #include "i18n/strings_settings.h"
 
 #include <QComboBox>
@@ -18,9 +20,12 @@ namespace {
 constexpr int kBaudRates = 10;
 constexpr int kFramings = 4;
 
-// The item of a list, or the first one when the index lies outside it.
-int IndexIn(const QComboBox* box, int index) {
-    return index >= 0 && index < box->count() ? index : 0;
+constexpr int kDefaultBaudIndex = 6;
+
+// The item of a list, or the fallback item when the index lies outside it: any other index means
+// what the port runs at, 19200 baud and 8 Even 1.
+int IndexIn(const QComboBox* box, int index, int fallback = 0) {
+    return index >= 0 && index < box->count() ? index : fallback;
 }
 } // namespace
 
@@ -70,7 +75,7 @@ void TSettingsForm::BuildWidgets() {
     ComboBoxBaudRate_->setObjectName(QStringLiteral("ComboBoxBaudRate"));
     for (int i = 0; i < kBaudRates; ++i)
         ComboBoxBaudRate_->addItem(QString::number(BaudRateValue(i)));
-    ComboBoxBaudRate_->setCurrentIndex(6);
+    ComboBoxBaudRate_->setCurrentIndex(kDefaultBaudIndex);
     LabelParity_ = NewLabel("LabelParity");
     ComboBoxParity_ = new QComboBox(this);
     ComboBoxParity_->setObjectName(QStringLiteral("ComboBoxParity"));
@@ -158,7 +163,8 @@ void TSettingsForm::Fill(const TModbusSetting& setting, const QStringList& portI
     // A stored port that no longer exists selects no item.
     ComboBoxComPort_->setCurrentIndex(ComboBoxComPort_->findText(
         setting.COMPort.isEmpty() ? QStringLiteral("-") : setting.COMPort));
-    ComboBoxBaudRate_->setCurrentIndex(IndexIn(ComboBoxBaudRate_, setting.BaudRate));
+    ComboBoxBaudRate_->setCurrentIndex(
+        IndexIn(ComboBoxBaudRate_, setting.BaudRate, kDefaultBaudIndex));
     ComboBoxParity_->setCurrentIndex(IndexIn(ComboBoxParity_, setting.Parity));
     SpinEditTimeout_->setValue(setting.Timeout);
     RadioButtonRTUChange();
@@ -177,6 +183,30 @@ TSettingsDialogChoice TSettingsForm::Choice() const {
     choice.FramingIndex = ComboBoxParity_->currentIndex();
     choice.Timeout = SpinEditTimeout_->value();
     return choice;
+}
+
+void TSettingsForm::accept() {
+    // Refused here, before anything is replaced: a value the port cannot take would otherwise
+    // be stored and met again at every start.
+    QWidget* field = nullptr;
+    QString problem;
+    switch (CheckSettingsChoice(Choice())) {
+    case seHost:
+        field = EditHost_;
+        problem = FormatResource(rs_settings::rshostinvalid.Text(), {EditHost_->text()});
+        break;
+    case sePort:
+        field = EditPort_;
+        problem = FormatResource(rs_settings::rsportinvalid.Text(), {EditPort_->text()});
+        break;
+    case seNone:
+        TTranslatedDialog::accept();
+        return;
+    }
+    TDialogService::Instance().ShowError(this, windowTitle(), problem);
+    field->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
 }
 
 void TSettingsForm::RadioButtonRTUChange() {

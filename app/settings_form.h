@@ -28,6 +28,9 @@ public:
     void Fill(const TModbusSetting& setting, const QStringList& portItems);
     TSettingsDialogChoice Choice() const;
 
+    // OK: refuses, with a message, a host or port that the TCP port cannot take.
+    void accept() override;
+
     // Enables the fields of the selected way (each label with its field).
     void RadioButtonRTUChange();
 

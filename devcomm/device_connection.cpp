@@ -58,11 +58,20 @@ TConnectionStatus TDeviceConnection::ApplyConnectionSettings(const TModbusSettin
                                                              const QString& deviceText) {
     CloseConnection();
     Setting_ = setting;
-    TCPport.SetHost(setting.Host.toStdString());
-    TCPport.SetPort(setting.Port);
-    TCPport.SetTimeout(setting.Timeout);
-    TCPport.SetReconnectRetryInterval(2000);
-    ApplySerialSettings(setting);
+    // Each setter on its own: a value one port refuses must not keep the others away, and no
+    // refusal may end the caller (the program's start among them).
+    const TFraming framing = FramingOf(setting.Parity);
+    RunSetters({
+        [&] { TCPport.SetHost(setting.Host.toStdString()); },
+        [&] { TCPport.SetPort(setting.Port); },
+        [&] { TCPport.SetTimeout(setting.Timeout); },
+        [&] { TCPport.SetReconnectRetryInterval(2000); },
+        [&] { RTUport.SetCOMPort(setting.COMPort.toStdString()); },
+        [&] { RTUport.SetBaudRate(SerialBaudRate(setting.BaudRate)); },
+        [&] { RTUport.SetParidade(framing.Parity); },
+        [&] { RTUport.SetStopBits(framing.StopBits); },
+        [&] { RTUport.SetTimeout(setting.Timeout); },
+    });
     PLCBlockIdent.SetPLCStation(static_cast<uint32_t>(StationOf(setting)));
     TConnectionStatus status;
     status.Text = ConnectionStatusText(setting, deviceText);
@@ -71,19 +80,10 @@ TConnectionStatus TDeviceConnection::ApplyConnectionSettings(const TModbusSettin
     return status;
 }
 
-void TDeviceConnection::ApplySerialSettings(const TModbusSetting& setting) {
-    // Each setter on its own: a refused port name must not keep the rate and framing away.
-    const TFraming framing = FramingOf(setting.Parity);
-    const std::function<void()> steps[] = {
-        [&] { RTUport.SetCOMPort(setting.COMPort.toStdString()); },
-        [&] { RTUport.SetBaudRate(SerialBaudRate(setting.BaudRate)); },
-        [&] { RTUport.SetParidade(framing.Parity); },
-        [&] { RTUport.SetStopBits(framing.StopBits); },
-        [&] { RTUport.SetTimeout(setting.Timeout); },
-    };
-    for (const auto& step : steps) {
+void TDeviceConnection::RunSetters(std::initializer_list<std::function<void()>> setters) {
+    for (const auto& setter : setters) {
         try {
-            step();
+            setter();
         } catch (const std::exception& error) {
             if (OnError)
                 OnError(QStringLiteral("Error: ") + QString::fromStdString(error.what()));

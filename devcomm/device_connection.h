@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 // The status-bar panel and the Modbus diagnostics command after the settings were applied.
 struct TConnectionStatus {
@@ -30,8 +31,8 @@ public:
 
     const TModbusSetting& Setting() const { return Setting_; }
 
-    // Closes the connection and hands the settings to both ports and the block. A serial setting
-    // the port refuses is reported as "Error: " + text; the other steps still run.
+    // Closes the connection and hands the settings to both ports and the block. A setting a port
+    // refuses is reported as "Error: " + text; the other steps still run.
     TConnectionStatus ApplyConnectionSettings(const TModbusSetting& setting,
                                               const QString& deviceText = QStringLiteral("Device"));
 
@@ -39,7 +40,7 @@ public:
     void SetPacketLogPath(const QString& path) { PacketLogPath_ = path; }
     int SettleMs() const { return SettleMs_; }
     void SetSettleMs(int ms) { SettleMs_ = ms; }
-    // Called with "Error: ..." when a serial setting is refused.
+    // Called with "Error: ..." when a port refuses a setting.
     std::function<void(const QString&)> OnError;
 
     bool OpenConnection() override;
@@ -64,7 +65,7 @@ public:
 
 private:
     void LoadIdentBlock();
-    void ApplySerialSettings(const TModbusSetting& setting);
+    void RunSetters(std::initializer_list<std::function<void()>> setters);
     TCommPortDriver& PortOf(int protocol);
     bool SelectedPortActive();
 

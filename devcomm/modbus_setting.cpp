@@ -1,15 +1,48 @@
 #include "devcomm/modbus_setting.h"
 
+#include "modbus/tcp_udp_port.h"
+
 #include <QSerialPortInfo>
 #include <array>
+#include <type_traits>
 
 namespace {
 
 constexpr std::array<int, 10> BaudRates{300,  600,   1200,  2400,  4800,
                                         9600, 19200, 38400, 57600, 115200};
 
+constexpr int Framings = 4;
+constexpr int MaxTimeoutMs = 10000;
+constexpr int MaxStation = 247;
+
 bool IsBaudIndex(int index) {
     return index >= 0 && index < static_cast<int>(BaudRates.size());
+}
+
+bool IsHostText(const QString& text) {
+    return IsValidHost(text.trimmed().toStdString());
+}
+
+bool IsTcpPort(int port) {
+    return port >= 1 && port <= 65535;
+}
+
+// Replaces value by fallback when it is not usable, noting what it replaced.
+template <typename T, typename Usable>
+void Replace(std::vector<TSettingReplacement>& replaced, const char* name, T& value,
+             const T& fallback, Usable usable) {
+    if (usable(value))
+        return;
+    QString stored, def;
+    if constexpr (std::is_same_v<T, QString>) {
+        stored = value;
+        def = fallback;
+    } else {
+        stored = QString::number(value);
+        def = QString::number(fallback);
+    }
+    replaced.push_back({QString::fromLatin1(name), stored, def});
+    value = fallback;
 }
 
 } // namespace
@@ -81,8 +114,12 @@ TModbusSetting SettingsFromDialog(const TModbusSetting& current,
     TModbusSetting s = current;
     s.Protocol = choice.Protocol == ProtocolRTU || choice.Protocol == ProtocolTCP ? choice.Protocol
                                                                                   : ProtocolDevice;
-    s.Host = choice.HostText;
-    s.Port = PortFromText(choice.PortText);
+    const int port = PortFromText(choice.PortText);
+    if (s.Protocol == ProtocolTCP || IsHostText(choice.HostText) ||
+        choice.HostText.trimmed().isEmpty())
+        s.Host = choice.HostText.trimmed();
+    if (s.Protocol == ProtocolTCP || IsTcpPort(port))
+        s.Port = port;
     s.COMPort = ComPortFromItem(choice.PortItem);
     if (s.Protocol == ProtocolDevice) {
         ApplyDeviceLineDefaults(s);
@@ -92,6 +129,43 @@ TModbusSetting SettingsFromDialog(const TModbusSetting& current,
     s.Parity = choice.FramingIndex;
     s.Timeout = choice.Timeout;
     return s;
+}
+
+TSettingsChoiceError CheckSettingsChoice(const TSettingsDialogChoice& choice) {
+    if (choice.Protocol != ProtocolTCP)
+        return seNone;
+    if (!IsHostText(choice.HostText))
+        return seHost;
+    if (!IsTcpPort(PortFromText(choice.PortText)))
+        return sePort;
+    return seNone;
+}
+
+std::vector<TSettingReplacement> ReplaceUnusableSettings(TModbusSetting& setting) {
+    const TModbusSetting defaults;
+    std::vector<TSettingReplacement> replaced;
+    const auto within = [](int low, int high) {
+        return [low, high](int value) { return value >= low && value <= high; };
+    };
+    Replace(replaced, "Protocol", setting.Protocol, defaults.Protocol,
+            within(ProtocolDevice, ProtocolTCP));
+    setting.Host = setting.Host.trimmed();
+    Replace(replaced, "Host", setting.Host, defaults.Host,
+            [](const QString& host) { return host.isEmpty() || IsHostText(host); });
+    Replace(replaced, "Port", setting.Port, defaults.Port, IsTcpPort);
+    Replace(replaced, "BaudRate", setting.BaudRate, defaults.BaudRate, IsBaudIndex);
+    Replace(replaced, "Parity", setting.Parity, defaults.Parity, within(0, Framings - 1));
+    Replace(replaced, "Timeout", setting.Timeout, defaults.Timeout, within(0, MaxTimeoutMs));
+    Replace(replaced, "Address", setting.Address, defaults.Address, within(1, MaxStation));
+    return replaced;
+}
+
+QString ReplacementsText(const std::vector<TSettingReplacement>& replaced) {
+    QStringList items;
+    for (const TSettingReplacement& r : replaced)
+        items << r.Name + QStringLiteral(" = ") + r.Stored + QStringLiteral(" \u2192 ") +
+                     (r.Default.isEmpty() ? QStringLiteral("\"\"") : r.Default);
+    return items.join(QStringLiteral(", "));
 }
 
 QStringList SerialPortItems(const QString& commaList) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // The communication settings: how the program reaches a device. Protocol 0 is the device's
 // service interface, 1 Modbus RTU, 2 Modbus TCP; BaudRate and Parity are indices into the rate
@@ -65,9 +66,31 @@ struct TSettingsDialogChoice {
 };
 
 // The settings after the dialog was confirmed: "Device" always takes the service interface's
-// line settings, whatever the dialog shows.
+// line settings, whatever the dialog shows. The host is taken trimmed; with another way than
+// TCP, host and port fields the port could not take keep the current values.
 TModbusSetting SettingsFromDialog(const TModbusSetting& current,
                                   const TSettingsDialogChoice& choice);
+
+// What keeps the dialog from being confirmed: with Modbus TCP chosen, a host that is neither an
+// IPv4 address nor a host name, or a port number outside 1 to 65535.
+enum TSettingsChoiceError { seNone, seHost, sePort };
+TSettingsChoiceError CheckSettingsChoice(const TSettingsDialogChoice& choice);
+
+// A stored value that the ports or the dialog's lists cannot take, and its replacement.
+struct TSettingReplacement {
+    QString Name; // the settings store's value name
+    QString Stored;
+    QString Default;
+};
+
+// Replaces every value of a stored record that the ports or the dialog cannot take (a way other
+// than the three, an invalid host, a port outside 1 to 65535, a list index outside its list, a
+// time-out outside 0 to 10000 ms, a station outside 1 to 247) by its default, so that no stored
+// value keeps the program from starting or shows other than what the port runs at. The host is
+// trimmed silently. Returns what was replaced, in the store's order.
+std::vector<TSettingReplacement> ReplaceUnusableSettings(TModbusSetting& setting);
+// "Port = 70000 → 502, BaudRate = 42 → 6"
+QString ReplacementsText(const std::vector<TSettingReplacement>& replaced);
 
 // The dialog's serial port list: "-" for none and the system's port names, sorted.
 QStringList SerialPortItems(const QString& commaList);

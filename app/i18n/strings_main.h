@@ -57,7 +57,8 @@
     X(rsdiedateiistk, "Die Datei ist keine Benutzerdatenbank: %s") \
     X(rsinderdateife, "In der Datei fehlen die Tabellen: %s") \
     X(rsrcksicherung2, "Ruecksicherung fehlgeschlagen: %s") \
-    X(rsdiesicherung, "Die Sicherung darf nicht die geoeffnete Datenbank ueberschreiben.")
+    X(rsdiesicherung, "Die Sicherung darf nicht die geoeffnete Datenbank ueberschreiben.") \
+    X(rseinstellersetzt, "Gespeicherte Einstellungen, die nicht verwendet werden koennen, wurden ersetzt: %s")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_main, PARSETTA_RS_MAIN)

@@ -20,7 +20,9 @@
     X(rsok, "OK") \
     X(rscancel, "Cancel") \
     X(rsparityeven1s, "Parity Even / 1 Stop bit,Parity Odd / 1 Stop bit," \
-                      "Parity None / 2 Stop bits,Parity None 7 1 Stop bit")
+                      "Parity None / 2 Stop bits,Parity None 7 1 Stop bit") \
+    X(rshostinvalid, "\"%s\" ist weder eine IPv4-Adresse noch ein Rechnername.") \
+    X(rsportinvalid, "Die Portnummer \"%s\" muss zwischen 1 und 65535 liegen.")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_settings, PARSETTA_RS_SETTINGS)

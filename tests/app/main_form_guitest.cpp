@@ -61,6 +61,7 @@ private slots:
     void windowOffTheScreenStartsAtTenTen();
     void clearedStartInfoSkipsTheAboutBox();
     void recentFilesShowWhatTheStoreHolds();
+    void unusableStoredSettingsAreReplacedAtStart();
 };
 
 void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
@@ -287,6 +288,46 @@ void TMainFormTest::recentFilesShowWhatTheStoreHolds() {
     form->close();
     QSettings store(TGuiFixture::SettingsFile("KOLVANE", "RERUDADadivod"), QSettings::IniFormat);
     QCOMPARE(store.value("File3").toString(), QStringLiteral("/home/service/anlagen/halle7.db"));
+}
+
+void TMainFormTest::unusableStoredSettingsAreReplacedAtStart() {
+    const struct {
+        QString Key;
+        QVariant Stored;
+        int Protocol;
+        QString Report; // empty: nothing replaced
+        QString Kept;
+        QString Status;
+    } cases[] = {
+        {"Host", "plc.local", 2, "", "plc.local", "Modbus TCP - plc.local : 502 "},
+        {"Host", "plc local", 2, "Host = plc local → \"\"", "", "Modbus TCP -  : 502 "},
+        {"Port", 70000, 2, "Port = 70000 → 502", "502", "Modbus TCP -  : 502 "},
+        {"BaudRate", 42, 1, "BaudRate = 42 → 6", "6", "Modbus RTU -  : 19200, 8 Even 1 "},
+    };
+    for (const auto& c : cases) {
+        TGuiFixture f;
+        f.MakeTemplate();
+        const QString file = TGuiFixture::SettingsFile("KOLVANE", "RERUDADadivod");
+        {
+            QSettings store(file, QSettings::IniFormat);
+            store.setValue("Protocol", c.Protocol);
+            store.setValue(c.Key, c.Stored);
+        }
+        auto form = f.Start({});
+        // The start ran to its end: the tree of the first segment is there.
+        QCOMPARE(form->MainTimerTag(), 0);
+        QCOMPARE(form->NodeTreeView()->topLevelItemCount(), 1);
+        QCOMPARE(form->StatusPanelText(1), c.Status);
+        const QStringList reports = TDialogService::Instance().Messages();
+        if (c.Report.isEmpty()) {
+            QCOMPARE(reports, QStringList());
+        } else {
+            QCOMPARE(reports.size(), 1);
+            QVERIFY2(reports[0].endsWith(c.Report), qPrintable(reports[0]));
+        }
+        QSettings store(file, QSettings::IniFormat);
+        QCOMPARE(store.value(c.Key).toString(), c.Kept);
+    }
 }
 
 int main(int argc, char* argv[]) {

@@ -92,6 +92,59 @@ TEST(ModbusSettingTest, ConfirmedDialog) {
     EXPECT_EQ(s.BaudRate, 1);
 }
 
+TEST(ModbusSettingTest, DialogRefusesWhatTheTcpPortCannotTake) {
+    const auto check = [](int protocol, const char* host, const char* port) {
+        return CheckSettingsChoice({protocol, QString::fromUtf8(host), QString::fromUtf8(port)});
+    };
+    EXPECT_EQ(check(ProtocolTCP, "plc.local", "502"), seNone);
+    EXPECT_EQ(check(ProtocolTCP, "192.168.0.10 ", "5o2"), seNone); // 502 for a port typo
+    EXPECT_EQ(check(ProtocolTCP, "plc local", "502"), seHost);
+    EXPECT_EQ(check(ProtocolTCP, "", "502"), seHost);
+    EXPECT_EQ(check(ProtocolTCP, "192.168.0.255", "502"), seHost);
+    EXPECT_EQ(check(ProtocolTCP, "10.0.0.1", "0"), sePort);
+    EXPECT_EQ(check(ProtocolTCP, "10.0.0.1", "70000"), sePort);
+    // The TCP fields are disabled for the other ways; what they hold is not taken then.
+    EXPECT_EQ(check(ProtocolRTU, "plc local", "70000"), seNone);
+    TModbusSetting current;
+    current.Host = QStringLiteral("10.0.0.1");
+    current.Port = 1502;
+    const TModbusSetting rtu = SettingsFromDialog(current, {ProtocolRTU, "plc local", "70000"});
+    EXPECT_EQ(rtu.Host, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(rtu.Port, 1502);
+    const TModbusSetting tcp = SettingsFromDialog(current, {ProtocolTCP, " 10.0.0.2 ", "1503"});
+    EXPECT_EQ(tcp.Host, QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(tcp.Port, 1503);
+}
+
+TEST(ModbusSettingTest, StoredValuesThePortCannotTakeAreReplacedByDefaults) {
+    TModbusSetting usable = Setting(ProtocolTCP, "ttyUSB0", 9, 3);
+    usable.Host = QStringLiteral(" plc.local ");
+    usable.Timeout = 10000;
+    usable.Address = 247;
+    TModbusSetting s = usable;
+    EXPECT_TRUE(ReplaceUnusableSettings(s).empty());
+    usable.Host = QStringLiteral("plc.local");
+    EXPECT_EQ(s, usable);
+
+    TModbusSetting bad;
+    bad.Protocol = 7;
+    bad.Host = QStringLiteral("plc local");
+    bad.Port = 70000;
+    bad.BaudRate = 42;
+    bad.Parity = -1;
+    bad.Timeout = 100000;
+    bad.Address = 0;
+    bad.COMPort = QStringLiteral("ttyUSB9"); // checked when the port is set, not here
+    const std::vector<TSettingReplacement> replaced = ReplaceUnusableSettings(bad);
+    TModbusSetting expected;
+    expected.COMPort = QStringLiteral("ttyUSB9");
+    EXPECT_EQ(bad, expected);
+    EXPECT_EQ(ReplacementsText(replaced),
+              QString::fromUtf8("Protocol = 7 → 0, Host = plc local → \"\", Port = 70000 → 502, "
+                                "BaudRate = 42 → 6, Parity = -1 → 0, Timeout = 100000 → 300, "
+                                "Address = 0 → 1"));
+}
+
 TEST(ModbusSettingTest, SerialPortItemsStartWithNone) {
     EXPECT_EQ(SerialPortItems(QStringLiteral("ttyUSB0,ttyS1,ttyACM0")),
               (QStringList{"-", "ttyACM0", "ttyS1", "ttyUSB0"}));
@@ -129,6 +182,20 @@ TEST(DeviceConnectionTest, ApplyingSettingsReachesPortsAndBlock) {
     EXPECT_TRUE(device.ModbusDiagEnabled);
     EXPECT_EQ(device.ModbusDiagImage, 30);
     EXPECT_EQ(device.Text, QStringLiteral("Device -  "));
+}
+
+TEST(DeviceConnectionTest, RefusedTcpSettingsAreReportedNotThrown) {
+    TDeviceConnection connection;
+    connection.SetSettleMs(0);
+    QStringList errors;
+    connection.OnError = [&](const QString& text) { errors << text; };
+    TModbusSetting s = Setting(ProtocolTCP, "", 6, 0);
+    s.Host = QStringLiteral("plc local");
+    s.Port = 70000;
+    connection.ApplyConnectionSettings(s);
+    EXPECT_EQ(errors, (QStringList{"Error: The address \"plc local\" is not a valid IPv4 address",
+                                   "Error: The port value must be between 1 and 65535!"}));
+    EXPECT_EQ(connection.TCPport.Timeout(), s.Timeout);
 }
 
 TEST(DeviceConnectionTest, PortWithoutNameDoesNotOpenAndStaysDetached) {
