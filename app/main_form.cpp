@@ -5,6 +5,7 @@
 #include "app/brand_resources.h"
 #include "app/dialog_service.h"
 #include "app/program_log.h"
+#include "app/settings_store.h"
 #include "db/segment_tree.h"
 #include "db/template_locator.h"
 #include "db/user_database.h"
@@ -60,10 +61,7 @@ TMainForm::TMainForm(const TStartEnvironment& env, QWidget* parent)
     LogLine(QStringLiteral("EditActive false: INIT"));
     NodeLabel_->clear();
     TemplateDbPath_ = OemInfo_->GetValue(QStringLiteral("templateDB")) + QStringLiteral(".db");
-    UserDbPath_ = UserDatabasePath(Settings_.AppDataPath,
-                                   OemInfo_->GetValue(QStringLiteral("prog_company_short")),
-                                   OemInfo_->GetValue(QStringLiteral("prog_name")),
-                                   OemInfo_->GetValue(QStringLiteral("userDB")));
+    UserDbPath_ = BrandUserDatabasePath(*OemInfo_, Settings_);
     SetupParameterGrid();
     if (!IsOnScreen())
         move(10, 10);

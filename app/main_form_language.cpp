@@ -2,6 +2,7 @@
 // the captions they give the menus, buttons and grid.
 #include "app/main_form.h"
 
+#include "app/settings_store.h"
 #include "i18n/language.h"
 #include "i18n/strings_main.h"
 #include "params/db_option_source.h"
@@ -68,13 +69,8 @@ const TCaption kButtonHints[] = {
 } // namespace
 
 void TMainForm::SettleLanguage() {
-    const TOemInfo& oem = *OemInfo_;
-    TLanguageOffer offer;
-    offer.De = oem.GetFlag(QStringLiteral("lang_de"));
-    offer.En = oem.GetFlag(QStringLiteral("lang_en"));
-    offer.Fr = oem.GetFlag(QStringLiteral("lang_fr"));
-    offer.Fallback = oem.GetValue(QStringLiteral("lang_fallback"));
-    SetLanguageCode(::SettleLanguage(Language_, QLocale::system().name(), offer));
+    SetLanguageCode(
+        ::SettleLanguage(Language_, QLocale::system().name(), LanguageOfferOf(*OemInfo_)));
 }
 
 // Language and the brand's language index change together, so that placeholders resolved while

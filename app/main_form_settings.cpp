@@ -3,6 +3,7 @@
 
 #include "app/dialog_service.h"
 #include "app/program_log.h"
+#include "app/settings_store.h"
 #include "i18n/format_pattern.h"
 #include "i18n/strings_main.h"
 
@@ -17,32 +18,14 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace {
-
-TSettingsDefaults MachineDefaults() {
-    TSettingsDefaults defaults;
-    defaults.Documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    defaults.AppData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return defaults;
-}
-
-std::unique_ptr<QSettings> OpenStore(const TOemInfo& oem) {
-    const TSettingsKey key = SettingsKeyFromRegEntry(oem.GetValue(QStringLiteral("reg_entry")));
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       key.Organization, key.Application);
-}
-
-} // namespace
-
 void TMainForm::LoadSettings() {
     {
-        std::unique_ptr<QSettings> store = OpenStore(*OemInfo_);
-        ReadSettingsStore(*store, Settings_, MachineDefaults());
+        std::unique_ptr<QSettings> store = OpenSettingsStore(*OemInfo_);
+        ReadSettingsStore(*store, Settings_, MachineSettingsDefaults());
     }
     // Replaced before anything uses them and stored replaced by the save below; the start
     // sequence says what it replaced.
@@ -77,7 +60,7 @@ void TMainForm::GatherSettingsFromWindow() {
 
 void TMainForm::SaveSettings() {
     GatherSettingsFromWindow();
-    std::unique_ptr<QSettings> store = OpenStore(*OemInfo_);
+    std::unique_ptr<QSettings> store = OpenSettingsStore(*OemInfo_);
     WriteSettingsStore(*store, Settings_);
     store->sync();
     if (store->status() != QSettings::NoError)

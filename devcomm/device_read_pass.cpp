@@ -1,6 +1,7 @@
 #include "devcomm/device_read_pass.h"
 
 #include "db/node_manager.h"
+#include "db/node_times.h"
 #include "db/progress_sink.h"
 #include "db/sql_text.h"
 #include "devcomm/device_node_list.h"
@@ -86,6 +87,7 @@ TReadPassResult TDeviceReadPass::Run() {
     if (Progress_)
         Progress_->FinishProgress();
     Context_.Link.CloseConnection();
+    RecordNodeTime(Db_, match.NodeId, ntRead);
     hooks.Log(QStringLiteral("REFRESH NodeTree"));
     result.Outcome = roDone;
     return result;

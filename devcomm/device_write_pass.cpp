@@ -1,5 +1,6 @@
 #include "devcomm/device_write_pass.h"
 
+#include "db/node_times.h"
 #include "db/progress_sink.h"
 #include "devcomm/device_node_list.h"
 #include "devcomm/identify_device.h"
@@ -39,6 +40,7 @@ std::vector<uint16_t> RegistersOf(std::span<const uint8_t> bytes, int count) {
 } // namespace
 
 TWriteOutcome TDeviceWritePass::Run(int deviceId) {
+    Counts = {};
     if (!IdentifyDevice(Context_, Info_)) {
         Context_.Messages.ShowMessage(Context_.Texts.NoDeviceFound);
         return woNoDevice;
@@ -81,6 +83,9 @@ TWriteOutcome TDeviceWritePass::Run(int deviceId) {
     if (Progress_)
         Progress_->FinishProgress();
     Context_.Link.CloseConnection();
+    // Only a pass that wrote everything leaves the device as the node describes it.
+    if (Counts.Failed == 0)
+        RecordNodeTime(Db_, deviceId, ntWrite);
     return woDone;
 }
 
@@ -123,13 +128,16 @@ void TDeviceWritePass::WriteNode(int nodeId, int& position) {
                 continue;
         }
         const TArrResult result = WriteParameterRow(row);
+        if (result.Status != 0)
+            ++Counts.Failed;
         hooks.Memo(QStringLiteral("ID: %1, %2 (%3) => geschrieben: ")
                        .arg(row.id)
                        .arg(row.modreg)
                        .arg(row.regcnt) +
                    Q(result.Text) + QStringLiteral("\t | ") + Q(result.Dump));
     }
-    FlushWriteCache();
+    if (FlushWriteCache().Status != 0)
+        ++Counts.Failed;
     ClearWriteCache();
 }
 
@@ -215,5 +223,7 @@ TProtocolIOResult TDeviceWritePass::Write(int function, int memAddress,
     Context_.LastWriteFunction = function;
     const TProtocolIOResult result =
         Context_.Link.WriteBlock(Context_.Link.Station(), function, memAddress, values);
+    if (result == ioOk)
+        ++Counts.Written;
     return CheckWriteResult(Context_, result);
 }

@@ -14,6 +14,13 @@ class TProgressSink;
 
 enum TWriteOutcome { woNoDevice, woNodeNotFound, woTypeMismatch, woCancelled, woDone };
 
+// What a pass sent: register writes that went through (a block counts once, when it is
+// written), and rows or blocks whose write failed or that could not be written at all.
+struct TWriteCounts {
+    int Written = 0;
+    int Failed = 0;
+};
+
 // "Write to device": identifies the connected device, makes sure it is the device of the chosen
 // node, then writes every writable parameter whose condition holds. Rows sharing a register
 // block are collected in the write cache (the block is read once, the rows are encoded into it,
@@ -37,6 +44,7 @@ public:
     void ClearWriteCache() { WriteCache.Clear(); }
 
     TArrParaCache WriteCache;
+    TWriteCounts Counts;
 
 private:
     bool CheckNode(int deviceId, int& segmentId);

@@ -6,6 +6,7 @@ PARSETTA_PACKAGES=(
     libmodbus-dev libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     xvfb xauth
+    poppler-utils fonts-dejavu-core
 )
 
 ensure_packages() {
