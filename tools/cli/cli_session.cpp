@@ -11,6 +11,7 @@
 #include "devcomm/device_connection.h"
 #include "i18n/format_pattern.h"
 #include "i18n/strings_cli.h"
+#include "i18n/strings_main.h"
 #include "i18n/translate_unit.h"
 
 #include <QDateTime>
@@ -60,6 +61,8 @@ TCliSession::TCliSession(const TCliOptions& options, const QString& programPath)
         throw TCliError(QStringLiteral("--oem: no brand %1").arg(*options.Oem), kExitUsage);
     SelectBrand(Oem_, ProgramNameFromPath(programPath, false));
     Settings_ = ReadStoredSettings(Oem_);
+    // As the window does at its start: what the ports cannot take is replaced (and said).
+    const auto replaced = ReplaceUnusableSettings(Settings_.Modbus);
     Language_ = options.Language.isEmpty()
                     ? SettleLanguage(LanguageCode(Settings_.Language), QLocale::system().name(),
                                      LanguageOfferOf(Oem_))
@@ -67,6 +70,9 @@ TCliSession::TCliSession(const TCliOptions& options, const QString& programPath)
     Oem_.SetLanguageIndex(LanguageIndexOf(Language_));
     for (const char* unit : {"main", "cli", "report"})
         TranslateUnit(QLatin1String(unit), Language_);
+    if (!replaced.empty())
+        PrintMessage(
+            FormatResource(rs_main::rseinstellersetzt.Text(), {ReplacementsText(replaced)}));
 }
 
 TCliSession::~TCliSession() {
