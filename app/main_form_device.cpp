@@ -8,6 +8,7 @@
 #include "app/image_list_icon16.h"
 #include "app/popup_form.h"
 #include "app/settings_form.h"
+#include "app/shell_texts.h"
 #include "devcomm/address_change.h"
 #include "devcomm/device_read_pass.h"
 #include "devcomm/device_write_pass.h"
@@ -134,17 +135,7 @@ std::optional<int> TMainForm::AskAddress(int proposed) {
 }
 
 void TMainForm::PrepareDeviceContext() {
-    TDeviceTexts& texts = DeviceContext_.Texts;
-    texts.NoDeviceFound = rs_main::rsnodevicefoun.Text();
-    texts.ReadDevice = rs_main::rsreaddevice.Text();
-    texts.WriteDevice = rs_main::rswritedevice.Text();
-    texts.FreeAddress = rs_main::rserstadrfreim.Text();
-    texts.NotPcMode = rs_main::rskeinpcmode.Text();
-    texts.NodeNotFound = rs_main::rsselektiertes.Text();
-    texts.TypeMismatch = rs_main::rsgeraetetypst.Text();
-    texts.OtherDevice = rs_main::rsderdatensatz.Text();
-    texts.AddressChangeFailed = rs_main::rsadressnderun.Text();
-    texts.DeviceProtocol = rs_main::rsdevice.Text();
+    DeviceContext_.Texts = TranslatedDeviceTexts();
     DeviceContext_.ServiceMode = ServiceMode();
     DeviceMessages_.SetCaption(ProgName());
 }

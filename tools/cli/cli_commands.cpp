@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 
+#include "app/shell_texts.h"
 #include "cli_session.h"
 #include "cli_terminal.h"
 #include "db/device_list.h"
@@ -43,45 +44,6 @@ void PrintJson(const QJsonValue& value) {
     const QJsonDocument doc =
         value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     std::cout << doc.toJson(QJsonDocument::Indented).toStdString();
-}
-
-TDeviceTexts TranslatedDeviceTexts() {
-    TDeviceTexts texts;
-    texts.NoDeviceFound = rs_main::rsnodevicefoun.Text();
-    texts.ReadDevice = rs_main::rsreaddevice.Text();
-    texts.WriteDevice = rs_main::rswritedevice.Text();
-    texts.FreeAddress = rs_main::rserstadrfreim.Text();
-    texts.NotPcMode = rs_main::rskeinpcmode.Text();
-    texts.NodeNotFound = rs_main::rsselektiertes.Text();
-    texts.TypeMismatch = rs_main::rsgeraetetypst.Text();
-    texts.OtherDevice = rs_main::rsderdatensatz.Text();
-    texts.AddressChangeFailed = rs_main::rsadressnderun.Text();
-    texts.DeviceProtocol = rs_main::rsdevice.Text();
-    return texts;
-}
-
-TReportTexts TranslatedReportTexts() {
-    using namespace rs_report;
-    TReportTexts t;
-    t.Title = rstitle.Text();
-    t.DeviceData = rsdevicedata.Text();
-    t.DeviceType = rsdevicetype.Text();
-    t.TypeCode = rstypecode.Text();
-    t.Firmware = rsfirmware.Text();
-    t.Identification = rsidentific.Text();
-    t.Address = rsaddress.Text();
-    t.MeasuringPoint = rsmeasuring.Text();
-    t.LastRead = rslastread.Text();
-    t.LastWrite = rslastwrite.Text();
-    t.Never = rsnever.Text();
-    t.Wiring = rswiring.Text();
-    t.Parameters = rsparameters.Text();
-    t.Parameter = rsparameter.Text();
-    t.Value = rsvalue.Text();
-    t.Technician = rstechnician.Text();
-    t.Date = rsdate.Text();
-    t.Signature = rssignature.Text();
-    return t;
 }
 
 // The device pass context over the session's connection.

@@ -40,6 +40,12 @@ Other options:
   --oem N                      the brand, by its number
   --lang de|en|fr              the language of captions and messages
   --json                       results as JSON (list, import, diff)
+  --yes                        write without asking
+  --format json|csv|pdf|html   the form of an export or a report
+  --with-identity              import also the rows that make a device itself
+  --dry-run                    import: list what would happen, store nothing
+  --all                        diff: every row, not only settings
+  --exit-code                  diff: exit 1 when rows differ
   --help                       this help; COMMAND --help for a command's
   --version                    the program's version
 

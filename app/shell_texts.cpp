@@ -1,0 +1,43 @@
+#include "app/shell_texts.h"
+
+#include "i18n/strings_main.h"
+#include "i18n/strings_report.h"
+
+TDeviceTexts TranslatedDeviceTexts() {
+    TDeviceTexts texts;
+    texts.NoDeviceFound = rs_main::rsnodevicefoun.Text();
+    texts.ReadDevice = rs_main::rsreaddevice.Text();
+    texts.WriteDevice = rs_main::rswritedevice.Text();
+    texts.FreeAddress = rs_main::rserstadrfreim.Text();
+    texts.NotPcMode = rs_main::rskeinpcmode.Text();
+    texts.NodeNotFound = rs_main::rsselektiertes.Text();
+    texts.TypeMismatch = rs_main::rsgeraetetypst.Text();
+    texts.OtherDevice = rs_main::rsderdatensatz.Text();
+    texts.AddressChangeFailed = rs_main::rsadressnderun.Text();
+    texts.DeviceProtocol = rs_main::rsdevice.Text();
+    return texts;
+}
+
+TReportTexts TranslatedReportTexts() {
+    using namespace rs_report;
+    TReportTexts t;
+    t.Title = rstitle.Text();
+    t.DeviceData = rsdevicedata.Text();
+    t.DeviceType = rsdevicetype.Text();
+    t.TypeCode = rstypecode.Text();
+    t.Firmware = rsfirmware.Text();
+    t.Identification = rsidentific.Text();
+    t.Address = rsaddress.Text();
+    t.MeasuringPoint = rsmeasuring.Text();
+    t.LastRead = rslastread.Text();
+    t.LastWrite = rslastwrite.Text();
+    t.Never = rsnever.Text();
+    t.Wiring = rswiring.Text();
+    t.Parameters = rsparameters.Text();
+    t.Parameter = rsparameter.Text();
+    t.Value = rsvalue.Text();
+    t.Technician = rstechnician.Text();
+    t.Date = rsdate.Text();
+    t.Signature = rssignature.Text();
+    return t;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "devcomm/device_texts.h"
+#include "params/report/service_report.h"
+
+// The texts of the device passes and of the service report in the current language (the
+// resource strings of units "main" and "report"), for the window and the command line alike.
+TDeviceTexts TranslatedDeviceTexts();
+TReportTexts TranslatedReportTexts();
