@@ -2,6 +2,7 @@
 // template, the bus's answers, address moves, counters, live values and device commands.
 #include "device_template.h"
 #include "devsim_options.h"
+#include "line_settings.h"
 #include "modbus_adu.h"
 #include "sim_value_encoder.h"
 #include "simulated_bus.h"
@@ -314,6 +315,11 @@ TEST(DevsimOptions, AcceptsTheCommandLineAndRejectsMistakes) {
         {{"--tcp", "1502", "--device", "000D,version=106"}, false},
         {{"--tcp", "1502", "--device", "000D,rfid=" + std::string(21, 'x')}, false},
         {{"--tcp", "1502", "--device", "000D", "--colour"}, false},
+        {{"--pty", "/tmp/l", "--device", "000D@7,baud=9600,framing=8n2,delay=20,fault=crc"}, true},
+        {{"--pty", "/tmp/l", "--device", "000D@7,baud=14400"}, false},
+        {{"--pty", "/tmp/l", "--device", "000D@7,framing=7E1"}, false},
+        {{"--pty", "/tmp/l", "--device", "000D@7,delay=1001"}, false},
+        {{"--pty", "/tmp/l", "--device", "000D@7,fault=noise"}, false},
         {{"--tcp"}, false},
     };
     for (const auto& c : cases) {
@@ -336,6 +342,82 @@ TEST(DevsimOptions, AcceptsTheCommandLineAndRejectsMistakes) {
     EXPECT_EQ(options.devices[0].address, 5);
     EXPECT_EQ(options.devices[0].version, "0101");
     EXPECT_EQ(options.devices[0].rfid, "ABC");
+    EXPECT_FALSE(options.devices[0].rateIndex);
+    ASSERT_TRUE(TDevsimOptions::Parse(
+        {"--pty", "/tmp/l", "--device", "000D@7,baud=9600,framing=8N2,delay=20,fault=crc"}, options,
+        error));
+    EXPECT_EQ(options.devices[0].rateIndex, 5);
+    EXPECT_EQ(options.devices[0].framingIndex, 2);
+    EXPECT_EQ(options.devices[0].delayMs, 20);
+    EXPECT_TRUE(options.devices[0].corruptChecks);
+}
+
+// What a master's line must show for a device to hear it, on a line that carries every parity
+// flag and on a pseudo-terminal that drops the parity-enable flag.
+TEST(LineSettings, DeviceHearsOnlyItsOwnSpeedAndFraming) {
+    const TSimLine e1 = LineOfRegisters(6, 0);
+    EXPECT_EQ(e1.Text(), "19200 8E1");
+    EXPECT_EQ(LineOfRegisters(5, 2).Text(), "9600 8N2");
+    EXPECT_EQ(LineOfRegisters(42, 42).Text(), "19200 8E1");
+    const auto view = [](int baud, int stop, bool enabled, bool odd, bool carriesEnable) {
+        TLineView v;
+        v.baud = baud;
+        v.stopBits = stop;
+        v.parityEnabled = enabled;
+        v.parityOdd = odd;
+        v.carriesParityEnable = carriesEnable;
+        return v;
+    };
+    EXPECT_TRUE(Hears(e1, view(19200, 1, true, false, true)));
+    EXPECT_FALSE(Hears(e1, view(9600, 1, true, false, true)));
+    EXPECT_FALSE(Hears(e1, view(19200, 2, true, false, true)));
+    EXPECT_FALSE(Hears(e1, view(19200, 1, false, false, true))); // 8N1 on a real line
+    EXPECT_FALSE(Hears(e1, view(19200, 1, true, true, true)));   // 8O1
+    // A pseudo-terminal shows no parity-enable flag: odd still differs, none passes for even.
+    EXPECT_TRUE(Hears(e1, view(19200, 1, false, false, false)));
+    EXPECT_FALSE(Hears(e1, view(19200, 1, false, true, false)));
+    EXPECT_TRUE(Hears(LineOfRegisters(6, 1), view(19200, 1, false, true, false)));
+}
+
+TEST_F(SimulatedBusTest, DeviceAtAnotherLineSettingStaysSilentAndCountsAnError) {
+    bus.Devices()[1]->SetLine(5, 0); // station 17 at 9600 8E1
+    bus.Devices()[1]->SetResponseDelay(15);
+    TLineView at19200;
+    at19200.baud = 19200;
+    at19200.parityEnabled = true;
+    TLineView at9600 = at19200;
+    at9600.baud = 9600;
+    EXPECT_EQ(bus.Process(Request(1, 3, 3000, 1), 0, &at19200).kind, TBusReply::Registers);
+    EXPECT_EQ(bus.Process(Request(17, 3, 3000, 1), 0, &at19200).kind, TBusReply::NoReply);
+    EXPECT_EQ(bus.Process(Request(1, 3, 3000, 1), 0, &at9600).kind, TBusReply::NoReply);
+    const TBusReply slow = bus.Process(Request(17, 3, 3000, 1), 0, &at9600);
+    ASSERT_EQ(slow.kind, TBusReply::Registers);
+    EXPECT_EQ(slow.delayMs, 15);
+    // Station 17 counted every telegram, the two it could not make out as errors.
+    const TBusReply counters = bus.Process(Request(17, 3, 1210, 3), 0, &at9600);
+    ASSERT_EQ(counters.values.size(), 3u);
+    EXPECT_EQ(counters.values[1], 5);
+    EXPECT_EQ(counters.values[2], 2);
+}
+
+TEST(ModbusAduAnswer, BuildsRtuAnswersWithTheirCheckField) {
+    TBusReply registers;
+    registers.kind = TBusReply::Registers;
+    registers.values = {0x000D};
+    // The answer of station 1 to a read of 3000 (as libmodbus's slave sends it).
+    EXPECT_EQ(TModbusAdu::RtuAnswer(Request(1, 3, 3000, 1), registers),
+              (TBytes{0x01, 0x03, 0x02, 0x00, 0x0D, 0x79, 0x81}));
+    TBusReply exception;
+    exception.kind = TBusReply::Exception;
+    exception.exception = 2;
+    const TBytes refused = TModbusAdu::RtuAnswer(Request(68, 3, 9999, 1), exception);
+    EXPECT_EQ(TBytes(refused.begin(), refused.begin() + 3), (TBytes{0x44, 0x83, 0x02}));
+    EXPECT_TRUE(TModbusAdu::RtuCheckFieldValid(refused.data(), static_cast<int>(refused.size())));
+    TBusReply written;
+    written.kind = TBusReply::Written;
+    const TBytes echo = TModbusAdu::RtuAnswer(Request(3, 6, 5009, 1, {9}), written);
+    EXPECT_EQ(TBytes(echo.begin(), echo.begin() + 6), (TBytes{0x03, 0x06, 0x13, 0x91, 0x00, 0x09}));
+    EXPECT_TRUE(TModbusAdu::RtuAnswer(Request(3, 3, 0, 1), TBusReply{}).empty());
 }
 
 TEST(ModbusAdu, ParsesFramesAndChecksTheRtuCheckField) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -215,6 +216,32 @@ TEST(DevsimPty, ServesSeveralStationsOnOneLine) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
+// Stations at two speeds on one line: a master hears each only while its line runs at that
+// station's speed; a faulty station's answers fail their check field.
+TEST(DevsimPty, AnswersEachStationOnlyAtItsOwnSpeed) {
+    const std::string link = TempLink("devsim-e2e-speeds");
+    TSim sim({"--pty", link, "--device", "000D@1", "--device", "0008@7,baud=9600", "--device",
+              "0006@12,fault=crc"});
+    ASSERT_FALSE(sim.WaitForLine(std::regex("listening: Modbus RTU on")).empty());
+    // The start lines name each station's settings.
+    EXPECT_TRUE(std::any_of(sim.lines.begin(), sim.lines.end(), [](const std::string& line) {
+        return std::regex_search(line, std::regex("station 7: .*, 9600 8E1"));
+    }));
+    {
+        const TContext fast = ConnectRtu(link);
+        ASSERT_TRUE(fast);
+        modbus_set_response_timeout(fast.get(), 0, 200000);
+        EXPECT_EQ(Read(fast.get(), 1, 3000, 1), std::vector<uint16_t>{0x000D});
+        EXPECT_EQ(ReadError(fast.get(), 7, 3000, 1), ETIMEDOUT);
+        EXPECT_EQ(ReadError(fast.get(), 12, 3000, 1), EMBBADCRC);
+    }
+    TContext slow(modbus_new_rtu(link.c_str(), 9600, 'E', 8, 1));
+    ASSERT_TRUE(slow && modbus_connect(slow.get()) == 0);
+    modbus_set_response_timeout(slow.get(), 0, 200000);
+    EXPECT_EQ(Read(slow.get(), 7, 3000, 1), std::vector<uint16_t>{0x0008});
+    EXPECT_EQ(ReadError(slow.get(), 1, 3000, 1), ETIMEDOUT);
+}
+
 TEST(DevsimPty, CountsAFrameWithABrokenCheckField) {
     const std::string link = TempLink("devsim-e2e-crc");
     TSim sim({"--pty", link, "--device", "0009@3"});
@@ -238,7 +265,8 @@ TEST(DevsimPty, CountsAFrameWithABrokenCheckField) {
 TEST(DevsimPty, ServiceInterfaceAnswersAtStationSixtyEight) {
     const std::string link = TempLink("devsim-e2e-service");
     TSim sim({"--pty", link, "--service", "--device", "0106@9"});
-    ASSERT_FALSE(sim.WaitForLine(std::regex("9600 baud 8E1")).empty());
+    ASSERT_FALSE(sim.WaitForLine(std::regex("9600 8E1, service interface at station 68")).empty());
+    ASSERT_FALSE(sim.WaitForLine(std::regex("listening:")).empty());
     TContext ctx(modbus_new_rtu(link.c_str(), 9600, 'E', 8, 1));
     ASSERT_TRUE(ctx && modbus_connect(ctx.get()) == 0);
     modbus_set_response_timeout(ctx.get(), 0, 500000);

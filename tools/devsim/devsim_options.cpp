@@ -1,5 +1,7 @@
 #include "devsim_options.h"
 
+#include "line_settings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -24,6 +26,35 @@ bool ParseNumber(const std::string& text, int low, int high, int& value) {
     return value >= low && value <= high;
 }
 
+// One SETTING of a --device argument.
+bool ParseDeviceSetting(const std::string& part, TDeviceArgument& argument, std::string& error) {
+    const auto equals = part.find('=');
+    const std::string key = part.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : part.substr(equals + 1);
+    int number = 0;
+    uint16_t index = 0;
+    if (key == "version" && IsHexCode(value)) {
+        argument.version = Upper(value);
+    } else if (key == "rfid" && !value.empty() && value.size() <= 20) {
+        argument.rfid = value;
+    } else if (key == "baud" && ParseNumber(value, 300, 115200, number) &&
+               RateIndexOf(number, index)) {
+        argument.rateIndex = index;
+    } else if (key == "framing" && FramingIndexOf(Upper(value), index)) {
+        argument.framingIndex = index;
+    } else if (key == "delay" && ParseNumber(value, 0, 1000, number)) {
+        argument.delayMs = static_cast<uint16_t>(number);
+    } else if (part == "fault=crc") {
+        argument.corruptChecks = true;
+    } else {
+        error = "unknown device setting (version=HHHH, rfid=TEXT of up to 20 characters, "
+                "baud=300...115200, framing=8E1|8O1|8N2|8N1, delay=MS up to 1000, fault=crc): " +
+                part;
+        return false;
+    }
+    return true;
+}
+
 bool ParseDevice(const std::string& text, TDeviceArgument& argument, std::string& error) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -44,18 +75,9 @@ bool ParseDevice(const std::string& text, TDeviceArgument& argument, std::string
         return false;
     }
     argument.address = static_cast<uint8_t>(address);
-    for (size_t i = 1; i < parts.size(); ++i) {
-        if (parts[i].rfind("version=", 0) == 0 && IsHexCode(parts[i].substr(8))) {
-            argument.version = Upper(parts[i].substr(8));
-        } else if (parts[i].rfind("rfid=", 0) == 0 && parts[i].size() > 5 &&
-                   parts[i].size() <= 25) {
-            argument.rfid = parts[i].substr(5);
-        } else {
-            error = "unknown device setting (version=HHHH or rfid=TEXT of up to 20 characters): " +
-                    parts[i];
+    for (size_t i = 1; i < parts.size(); ++i)
+        if (!ParseDeviceSetting(parts[i], argument, error))
             return false;
-        }
-    }
     return true;
 }
 
@@ -142,13 +164,21 @@ bool TDevsimOptions::Parse(const std::vector<std::string>& args, TDevsimOptions&
 const char* TDevsimOptions::Usage() {
     return "usage: parsetta-devsim [--db PATH] (--tcp [HOST:]PORT | --rtu DEVICE | --pty LINK)\n"
            "                       [--service] [--verbose]\n"
-           "                       --device TYPE[@ADDRESS][,version=HHHH][,rfid=TEXT] ...\n"
+           "                       --device TYPE[@ADDRESS][,SETTING...] ...\n"
            "  TYPE       type code of four hexadecimal digits (000D, 0006, 0106, 0007, 0008,\n"
            "             0009, 0002)\n"
+           "  SETTING    version=HHHH  firmware (a template of that version must exist)\n"
+           "             rfid=TEXT     identification text (default: made up, unique)\n"
+           "             baud=N        line speed of the device (default 19200)\n"
+           "             framing=F     8E1 (default), 8O1, 8N2 or 8N1\n"
+           "             delay=MS      response delay before each answer (default 0)\n"
+           "             fault=crc     every answer with a wrong check field (RTU)\n"
            "  --tcp      Modbus TCP server; unit identifiers are the device addresses;\n"
            "             port 0 picks a free port\n"
-           "  --rtu      Modbus RTU slave on a serial line\n"
-           "  --pty      Modbus RTU slave on a new pseudo-terminal, reached through LINK\n"
+           "  --rtu      Modbus RTU slave on a serial line, at the first device's line\n"
+           "             settings; devices at other settings stay silent\n"
+           "  --pty      Modbus RTU slave on a new pseudo-terminal, reached through LINK; each\n"
+           "             device answers only while the master's line runs at its settings\n"
            "  --service  the single device answers at station 68 as well\n"
            "  --verbose  one line per request\n";
 }

@@ -39,6 +39,16 @@ std::string MadeUpRfid(const std::string& typeCode, size_t index) {
     return text;
 }
 
+void ApplyLineArguments(TSimulatedDevice& device, const TDeviceArgument& argument) {
+    const TRegisterImage& image = device.Image();
+    const uint16_t rate = image.Get(TSimulatedDevice::AddressRegister + 1);
+    const uint16_t framing = image.Get(TSimulatedDevice::AddressRegister + 2);
+    device.SetLine(argument.rateIndex.value_or(rate), argument.framingIndex.value_or(framing));
+    if (argument.delayMs)
+        device.SetResponseDelay(*argument.delayMs);
+    device.SetCorruptsChecks(argument.corruptChecks);
+}
+
 std::unique_ptr<TSimulatedBus> BuildBus(const TDevsimOptions& options) {
     auto bus =
         std::make_unique<TSimulatedBus>(options.service, options.transport == TDevsimOptions::Tcp);
@@ -51,10 +61,13 @@ std::unique_ptr<TSimulatedBus> BuildBus(const TDevsimOptions& options) {
             argument.rfid.empty() ? MadeUpRfid(argument.typeCode, i) : argument.rfid;
         auto& device =
             bus->Add(std::make_unique<TSimulatedDevice>(deviceTemplate, argument.address, rfid));
+        ApplyLineArguments(device, argument);
         Say("station " + std::to_string(argument.address) + ": " + deviceTemplate.ModelName() +
             " (type " + deviceTemplate.TypeCode() + ", firmware " + deviceTemplate.Version() +
             ", template " + std::to_string(deviceTemplate.NodeId()) + "), identification " +
-            device.Rfid() + (options.service ? ", service interface at station 68" : ""));
+            device.Rfid() + ", " + bus->LineOf(device).Text() +
+            (options.service ? ", service interface at station 68" : "") +
+            (device.CorruptsChecks() ? ", answers with a wrong check field" : ""));
     }
     return bus;
 }

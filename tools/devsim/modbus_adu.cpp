@@ -67,3 +67,33 @@ bool TModbusAdu::RtuCheckFieldValid(const uint8_t* frame, int length) {
     const uint16_t crc = Crc16(frame, length - 2);
     return frame[length - 2] == (crc & 0xFF) && frame[length - 1] == (crc >> 8);
 }
+
+std::vector<uint8_t> TModbusAdu::RtuAnswer(const TBusRequest& request, const TBusReply& reply) {
+    std::vector<uint8_t> frame{request.station, request.function};
+    const auto word = [&frame](uint16_t value) {
+        frame.push_back(static_cast<uint8_t>(value >> 8));
+        frame.push_back(static_cast<uint8_t>(value & 0xFF));
+    };
+    switch (reply.kind) {
+    case TBusReply::NoReply:
+        return {};
+    case TBusReply::Exception:
+        frame[1] |= 0x80;
+        frame.push_back(static_cast<uint8_t>(reply.exception));
+        break;
+    case TBusReply::Registers:
+        frame.push_back(static_cast<uint8_t>(2 * reply.values.size()));
+        for (uint16_t value : reply.values)
+            word(value);
+        break;
+    case TBusReply::Written:
+        word(request.address);
+        word(request.function == 6 && !request.values.empty() ? request.values.front()
+                                                              : request.quantity);
+        break;
+    }
+    const uint16_t crc = Crc16(frame.data(), static_cast<int>(frame.size()));
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF)); // the low byte of the check field first
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    return frame;
+}

@@ -3,6 +3,7 @@
 #include "simulated_bus.h"
 
 #include <cstdint>
+#include <vector>
 
 // Takes a request out of a received frame. headerLength is the number of bytes before the
 // function code (1 on RTU: the station; 7 on TCP: the MBAP header whose last byte is the unit).
@@ -15,4 +16,6 @@ public:
     // The RTU check field: CRC-16 with polynomial 0xA001, low byte sent first.
     static uint16_t Crc16(const uint8_t* data, int length);
     static bool RtuCheckFieldValid(const uint8_t* frame, int length);
+    // The RTU frame of an answer, check field included; empty for no answer.
+    static std::vector<uint8_t> RtuAnswer(const TBusRequest& request, const TBusReply& reply);
 };

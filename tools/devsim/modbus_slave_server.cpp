@@ -51,37 +51,16 @@ std::runtime_error ModbusError(const std::string& what) {
     return std::runtime_error(what + ": " + modbus_strerror(errno));
 }
 
-// Baud rate and framing of the line: the service interface runs at 9600 8E1, a bus device
-// at the rate and framing its bus registers hold.
-struct TLineSettings {
-    int baud = 9600;
-    char parity = 'E';
-    int stopBits = 1;
-};
+// The settings the line is opened with: the service interface runs at 9600 8E1, a bus at the
+// rate and framing of its first device. On a pseudo-terminal the master chooses the settings;
+// these only fill the libmodbus contexts.
+TSimLine OpeningLine(const TSimulatedBus& bus) {
+    return bus.Devices().empty() ? TSimLine{} : bus.LineOf(*bus.Devices().front());
+}
 
-TLineSettings LineSettings(const TSimulatedBus& bus, bool service) {
-    TLineSettings line;
-    if (service || bus.Devices().empty())
-        return line;
-    static const int Rates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-    const TRegisterImage& image = bus.Devices().front()->Image();
-    const uint16_t rate = image.Get(TSimulatedDevice::AddressRegister + 1);
-    line.baud = rate < 10 ? Rates[rate] : 19200;
-    switch (image.Get(TSimulatedDevice::AddressRegister + 2)) {
-    case 1:
-        line.parity = 'O';
-        break;
-    case 2:
-        line.parity = 'N';
-        line.stopBits = 2;
-        break;
-    case 3:
-        line.parity = 'N';
-        break;
-    default:
-        break;
-    }
-    return line;
+void Sleep(int milliseconds) {
+    if (milliseconds > 0)
+        usleep(static_cast<useconds_t>(milliseconds) * 1000);
 }
 
 } // namespace
@@ -93,7 +72,8 @@ struct TModbusSlaveServer::TState {
     std::unique_ptr<TPseudoTerminal> pty;
     TContext line;   // owns the serial device (--rtu)
     TContext worker; // receives and answers on the line
-    TLineSettings settings;
+    TSimLine settings;
+    TLineView carries; // which parity flags the line keeps
     int lineFd = -1;
 };
 
@@ -129,8 +109,8 @@ std::string TModbusSlaveServer::OpenTcp() {
 }
 
 std::string TModbusSlaveServer::OpenRtu() {
-    state->settings = LineSettings(bus, options.service);
-    const TLineSettings& line = state->settings;
+    state->settings = OpeningLine(bus);
+    const TSimLine& line = state->settings;
     std::string where;
     if (options.transport == TDevsimOptions::Pty) {
         state->pty = std::make_unique<TPseudoTerminal>(options.path);
@@ -144,7 +124,10 @@ std::string TModbusSlaveServer::OpenRtu() {
         state->lineFd = modbus_get_socket(state->line.get());
         where = options.path;
     }
+    state->carries = ParityCarriedBy(state->lineFd);
     RenewRtuWorker(bus.Devices().front()->Address());
+    if (options.transport == TDevsimOptions::Pty)
+        return "Modbus RTU on " + where + ", each station at its own line settings";
     return "Modbus RTU on " + where + ", " + std::to_string(line.baud) + " baud 8" + line.parity +
            std::to_string(line.stopBits);
 }
@@ -155,7 +138,7 @@ std::string TModbusSlaveServer::OpenRtu() {
 void TModbusSlaveServer::RenewRtuWorker(int station) {
     if (state->worker)
         modbus_set_socket(state->worker.get(), -1);
-    const TLineSettings& line = state->settings;
+    const TSimLine& line = state->settings;
     state->worker.reset(
         modbus_new_rtu(options.path.c_str(), line.baud, line.parity, 8, line.stopBits));
     if (!state->worker)
@@ -195,7 +178,8 @@ void TModbusSlaveServer::RunTcp(const std::atomic<bool>& stop) {
             else if (length > 0)
                 Serve(state->tcp.get(), adu.data(), length,
                       TModbusAdu::Parse(adu.data(), length,
-                                        modbus_get_header_length(state->tcp.get())));
+                                        modbus_get_header_length(state->tcp.get())),
+                      nullptr);
         }
         modbus_set_socket(state->tcp.get(), -1);
     }
@@ -215,8 +199,10 @@ void TModbusSlaveServer::ReceiveRtu() {
     std::vector<uint8_t> adu(MODBUS_RTU_MAX_ADU_LENGTH);
     modbus_t* worker = state->worker.get();
     const int length = modbus_receive(worker, adu.data());
+    // The master has set its line before it sent the request: read what it shows now.
+    const TLineView line = ViewOfTerminal(state->lineFd, state->carries);
     if (length > 0) {
-        Serve(worker, adu.data(), length, TModbusAdu::Parse(adu.data(), length, 1));
+        Serve(worker, adu.data(), length, TModbusAdu::Parse(adu.data(), length, 1), &line);
         return;
     }
     if (length < 0) {
@@ -232,16 +218,16 @@ void TModbusSlaveServer::ReceiveRtu() {
         bus.CountBadFrame();
     } else {
         TBusRequest request = TModbusAdu::Parse(adu.data(), frameLength > 0 ? frameLength : 2, 1);
-        Serve(worker, adu.data(), frameLength > 0 ? frameLength : 4, request);
+        Serve(worker, adu.data(), frameLength > 0 ? frameLength : 4, request, &line);
     }
     RenewRtuWorker(station >= 1 && station <= 247 ? station : bus.Devices().front()->Address());
 }
 
 void TModbusSlaveServer::Serve(modbus_t* ctx, const uint8_t* adu, int length,
-                               const TBusRequest& request) {
+                               const TBusRequest& request, const TLineView* line) {
     const double t =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const TBusReply reply = bus.Process(request, t);
+    const TBusReply reply = bus.Process(request, t, line);
     if (options.verbose)
         LogRequest(request, reply);
     Reply(ctx, adu, length, request, reply);
@@ -249,13 +235,18 @@ void TModbusSlaveServer::Serve(modbus_t* ctx, const uint8_t* adu, int length,
 
 void TModbusSlaveServer::Reply(modbus_t* ctx, const uint8_t* adu, int length,
                                const TBusRequest& request, const TBusReply& reply) {
+    if (reply.kind == TBusReply::NoReply)
+        return;
+    Sleep(reply.delayMs);
+    if (reply.corruptCheck && options.transport != TDevsimOptions::Tcp) {
+        SendCorrupted(request, reply);
+        return;
+    }
     modbus_set_slave(ctx, request.station);
     if (reply.kind == TBusReply::Exception) {
         modbus_reply_exception(ctx, adu, static_cast<unsigned>(reply.exception));
         return;
     }
-    if (reply.kind == TBusReply::NoReply)
-        return;
     // A mapping of exactly the registers asked for: libmodbus builds the answer from it.
     const int count = reply.kind == TBusReply::Registers ? static_cast<int>(reply.values.size())
                                                          : static_cast<int>(request.values.size());
@@ -266,6 +257,17 @@ void TModbusSlaveServer::Reply(modbus_t* ctx, const uint8_t* adu, int length,
     for (int i = 0; i < count && reply.kind == TBusReply::Registers; ++i)
         mapping->tab_registers[i] = reply.values[static_cast<size_t>(i)];
     modbus_reply(ctx, adu, length, mapping.get());
+}
+
+// The answer a faulty device gives: the right frame with the last byte of its check field
+// inverted, so the master sees a CRC error.
+void TModbusSlaveServer::SendCorrupted(const TBusRequest& request, const TBusReply& reply) {
+    std::vector<uint8_t> frame = TModbusAdu::RtuAnswer(request, reply);
+    if (frame.empty())
+        return;
+    frame.back() = static_cast<uint8_t>(~frame.back());
+    if (write(state->lineFd, frame.data(), frame.size()) < 0 && OnLog)
+        OnLog(std::string("cannot answer: ") + std::strerror(errno));
 }
 
 void TModbusSlaveServer::LogRequest(const TBusRequest& request, const TBusReply& reply) const {

@@ -35,7 +35,9 @@ private:
     void RunTcp(const std::atomic<bool>& stop);
     void RunRtu(const std::atomic<bool>& stop);
     void ReceiveRtu();
-    void Serve(_modbus* ctx, const uint8_t* adu, int length, const TBusRequest& request);
+    void Serve(_modbus* ctx, const uint8_t* adu, int length, const TBusRequest& request,
+               const TLineView* line);
+    void SendCorrupted(const TBusRequest& request, const TBusReply& reply);
     void Reply(_modbus* ctx, const uint8_t* adu, int length, const TBusRequest& request,
                const TBusReply& reply);
     void LogRequest(const TBusRequest& request, const TBusReply& reply) const;

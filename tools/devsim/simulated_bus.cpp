@@ -35,15 +35,30 @@ TSimulatedDevice* TSimulatedBus::Find(uint8_t station) const {
     return nullptr;
 }
 
-TBusReply TSimulatedBus::Process(const TBusRequest& request, double t) {
+TSimLine TSimulatedBus::LineOf(const TSimulatedDevice& device) const {
+    if (serviceInterface)
+        return TSimLine{9600, 'E', 1};
+    return device.Line();
+}
+
+bool TSimulatedBus::Understands(const TSimulatedDevice& device, const TLineView* line) const {
+    return !line || Hears(LineOf(device), *line);
+}
+
+TBusReply TSimulatedBus::Process(const TBusRequest& request, double t, const TLineView* line) {
     if (request.station == 0) {
-        Broadcast(request);
+        Broadcast(request, line);
         return {};
     }
     TSimulatedDevice* device = Find(request.station);
     for (const auto& other : devices)
         if (other.get() != device)
-            other->CountTelegram(false, false);
+            other->CountTelegram(false, !Understands(*other, line));
+    if (device && !Understands(*device, line)) {
+        // At another speed or framing the request is noise to the device: no answer.
+        device->CountTelegram(false, true);
+        return {};
+    }
     if (!device)
         return answerAbsent ? ExceptionReply(GatewayTargetFailed) : TBusReply{};
     // The telegram counts before it is answered, so a read of the counters includes itself.
@@ -53,6 +68,8 @@ TBusReply TSimulatedBus::Process(const TBusRequest& request, double t) {
     TBusReply reply = Answer(*device, request);
     if (reply.kind == TBusReply::Exception)
         device->CountError();
+    reply.delayMs = device->ResponseDelayMs();
+    reply.corruptCheck = device->CorruptsChecks();
     return reply;
 }
 
@@ -98,15 +115,16 @@ TBusReply TSimulatedBus::AnswerWrite(TSimulatedDevice& device, const TBusRequest
 
 // A broadcast write reaches every device and is answered by none; address changes make no
 // sense for all devices at once and are left out.
-void TSimulatedBus::Broadcast(const TBusRequest& request) {
+void TSimulatedBus::Broadcast(const TBusRequest& request, const TLineView* line) {
     const bool write = request.function == 6 || request.function == 16;
     const bool touchesAddress =
         request.address <= TSimulatedDevice::AddressRegister &&
         request.address + request.values.size() > TSimulatedDevice::AddressRegister;
     for (const auto& device : devices) {
-        device->CountTelegram(false, false);
-        if (write && !request.malformed && !touchesAddress && !request.values.empty() &&
-            device->CheckWrite(request.address, request.values) == 0)
+        const bool understood = Understands(*device, line);
+        device->CountTelegram(false, !understood);
+        if (understood && write && !request.malformed && !touchesAddress &&
+            !request.values.empty() && device->CheckWrite(request.address, request.values) == 0)
             device->Write(request.address, request.values);
     }
 }

@@ -23,6 +23,8 @@ struct TBusReply {
     TKind kind = NoReply;
     int exception = 0;
     std::vector<uint16_t> values; // the registers read
+    int delayMs = 0;              // the answering device's response delay
+    bool corruptCheck = false;    // sent with a wrong check field (a faulty device)
 };
 
 // The simulated devices that share one serial line or one TCP server, and the answers they
@@ -43,8 +45,13 @@ public:
     const std::vector<std::unique_ptr<TSimulatedDevice>>& Devices() const { return devices; }
     TSimulatedDevice* Find(uint8_t station) const;
 
-    // Answers one request at time t (seconds since start).
-    TBusReply Process(const TBusRequest& request, double t);
+    // Answers one request at time t (seconds since start). line is what the master's serial
+    // line shows of its settings: a device at other settings cannot make out the request and
+    // stays silent. nullptr over TCP, where no serial line lies between.
+    TBusReply Process(const TBusRequest& request, double t, const TLineView* line = nullptr);
+    // The settings a device listens at: its bus registers', or 9600 8E1 for the service
+    // interface.
+    TSimLine LineOf(const TSimulatedDevice& device) const;
     // A frame that failed its check field: counted as an error by every device.
     void CountBadFrame();
 
@@ -53,7 +60,8 @@ public:
 private:
     TBusReply Answer(TSimulatedDevice& device, const TBusRequest& request);
     TBusReply AnswerWrite(TSimulatedDevice& device, const TBusRequest& request);
-    void Broadcast(const TBusRequest& request);
+    void Broadcast(const TBusRequest& request, const TLineView* line);
+    bool Understands(const TSimulatedDevice& device, const TLineView* line) const;
     std::array<uint16_t, 16> AddressMap() const;
 
     bool serviceInterface;

@@ -241,6 +241,24 @@ bool TSimulatedDevice::IsFactoryResetRegister(uint16_t reg) const {
            factoryResetRegisters.end();
 }
 
+TSimLine TSimulatedDevice::Line() const {
+    return LineOfRegisters(image.Get(AddressRegister + 1), image.Get(AddressRegister + 2));
+}
+
+int TSimulatedDevice::ResponseDelayMs() const {
+    // A value written beyond the template's range must not stall the simulator for a minute.
+    return std::min<int>(image.Get(AddressRegister + 3), 1000);
+}
+
+void TSimulatedDevice::SetLine(uint16_t rateIndex, uint16_t framingIndex) {
+    image.Set(AddressRegister + 1, rateIndex);
+    image.Set(AddressRegister + 2, framingIndex);
+}
+
+void TSimulatedDevice::SetResponseDelay(uint16_t ms) {
+    image.Set(AddressRegister + 3, ms);
+}
+
 void TSimulatedDevice::Log(const std::string& text) const {
     if (OnLog)
         OnLog("station " + std::to_string(address) + ": " + text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device_template.h"
+#include "line_settings.h"
 #include "live_value.h"
 #include "register_image.h"
 
@@ -36,6 +37,16 @@ public:
     const std::string& Rfid() const { return rfid; }
     const TDeviceTemplate& Template() const { return deviceTemplate; }
     const TRegisterImage& Image() const { return image; }
+
+    // The line settings and the response delay the bus registers hold (5010 to 5012); a master
+    // may change them by writing those registers.
+    TSimLine Line() const;
+    int ResponseDelayMs() const;
+    void SetLine(uint16_t rateIndex, uint16_t framingIndex);
+    void SetResponseDelay(uint16_t ms);
+    // A faulty device: every answer leaves it with a wrong check field.
+    bool CorruptsChecks() const { return corruptChecks; }
+    void SetCorruptsChecks(bool value) { corruptChecks = value; }
 
     // Moves the live values to time t (seconds since the simulator started).
     void UpdateLive(double t);
@@ -75,4 +86,5 @@ private:
     uint16_t telegrams = 0;
     uint16_t totalTelegrams = 0;
     uint16_t errors = 0;
+    bool corruptChecks = false;
 };
