@@ -183,3 +183,38 @@ void TDeviceConnection::Settle() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+void TDeviceConnection::UseLine(const TLineSetting& line, std::optional<int> probeTimeoutMs) {
+    if (RTUport.Active() || TCPport.Active())
+        CloseConnection();
+    PLCBlockIdent.SetTag(-1);
+    if (!Saved_)
+        Saved_ = TSavedPortSettings{Setting_, RTUport.WriteReadDelay(), RTUport.ReadRetries(),
+                                    TCPport.ReadRetries()};
+    Setting_.BaudRate = line.BaudIndex;
+    Setting_.Parity = line.FramingIndex;
+    Setting_.Timeout = probeTimeoutMs.value_or(Saved_->Setting.Timeout);
+    TCPport.SetTimeout(Setting_.Timeout);
+    ApplySerialSettings(Setting_);
+    // A probe is one request whose time-out is the whole wait, read as soon as it can come.
+    RTUport.SetWriteReadDelay(probeTimeoutMs ? 0 : Saved_->WriteReadDelay);
+    RTUport.SetReadRetries(probeTimeoutMs ? 1 : Saved_->SerialRetries);
+    TCPport.SetReadRetries(probeTimeoutMs ? 1 : Saved_->TcpRetries);
+}
+
+uint64_t TDeviceConnection::BytesReceived() const {
+    return static_cast<uint64_t>(RTUport.RXBytes() + TCPport.RXBytes());
+}
+
+void TDeviceConnection::RestoreSettings() {
+    if (!Saved_) {
+        CloseConnection();
+        return;
+    }
+    const TSavedPortSettings saved = *Saved_;
+    Saved_.reset();
+    ApplyConnectionSettings(saved.Setting);
+    RTUport.SetWriteReadDelay(saved.WriteReadDelay);
+    RTUport.SetReadRetries(saved.SerialRetries);
+    TCPport.SetReadRetries(saved.TcpRetries);
+}

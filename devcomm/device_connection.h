@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devcomm/device_link.h"
+#include "devcomm/bus_scan.h"
 #include "devcomm/modbus_setting.h"
 #include "modbus/modbus_rtu_driver.h"
 #include "modbus/modbus_tcp_driver.h"
@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 // The status-bar panel and the Modbus diagnostics command after the settings were applied.
 struct TConnectionStatus {
@@ -24,7 +25,7 @@ struct TConnectionStatus {
 // goes through. The block's Tag records the protocol it is attached for (-1 for none).
 // Everything runs on the user-interface thread; opening and closing wait SettleMs so that port
 // and device settle, processing the stack's queued calls meanwhile.
-class TDeviceConnection : public TDeviceLink {
+class TDeviceConnection : public TBusScanLink {
 public:
     TDeviceConnection();
     ~TDeviceConnection() override;
@@ -57,6 +58,13 @@ public:
     // Waits SettleMs, processing the stack's queued calls meanwhile.
     void Settle() override;
 
+    // The bus scan's side: the line and probe time-out of each pass, then the settings back.
+    int Protocol() const override { return Setting_.Protocol; }
+    TLineSetting Line() const override { return {Setting_.BaudRate, Setting_.Parity}; }
+    void UseLine(const TLineSetting& line, std::optional<int> probeTimeoutMs) override;
+    uint64_t BytesReceived() const override;
+    void RestoreSettings() override;
+
     TSerialPortDriver RTUport;
     TTCP_UDPPort TCPport;
     TModBusRTUDriver RTUDriver;
@@ -69,7 +77,16 @@ private:
     TCommPortDriver& PortOf(int protocol);
     bool SelectedPortActive();
 
+    // What the scan changed, to be put back.
+    struct TSavedPortSettings {
+        TModbusSetting Setting;
+        int32_t WriteReadDelay = 0;
+        uint32_t SerialRetries = 0;
+        uint32_t TcpRetries = 0;
+    };
+
     TModbusSetting Setting_;
+    std::optional<TSavedPortSettings> Saved_;
     QString PacketLogPath_;
     int SettleMs_ = 300;
 };
