@@ -1,7 +1,8 @@
 // parsetta-mbtool: a small command-line Modbus master over the program's own stack, for
 // technicians and scripts. Exit status: 0 success, 1 failure (the result's text on standard
-// error), 2 bad arguments (usage on standard error).
+// error), 2 bad arguments (usage on standard error); the scan's are in mbtool_scan.h.
 #include "mbtool_options.h"
+#include "mbtool_scan.h"
 #include "modbus/modbus_rtu_driver.h"
 #include "modbus/modbus_tcp_driver.h"
 #include "modbus/plc_block.h"
@@ -115,6 +116,8 @@ void SetUpBlock(TPLCBlock& block, const TMbToolOptions& o, TProtocolDriver& driv
 }
 
 int Run(const TMbToolOptions& o) {
+    if (o.Command == mcScan)
+        return RunScan(o, o.Tcp ? ResolveIPv4(o.Host) : std::string());
     std::unique_ptr<TCommPortDriver> port = o.Tcp ? MakeTcpPort(o) : MakeSerialPort(o);
     port->SetReadRetries(1); // the time-out given is the whole wait for an answer
     if (!o.LogFile.empty()) {
@@ -160,6 +163,10 @@ int main(int argc, char** argv) {
     if (!ParseMbToolArgs(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
         std::cerr << "parsetta-mbtool: " << error << "\n" << kMbToolUsage;
         return 2;
+    }
+    if (options.Help) {
+        std::cout << kMbToolUsage;
+        return 0;
     }
     try {
         return Run(options);

@@ -1,6 +1,7 @@
 #include "mbtool_options.h"
 
 #include <charconv>
+#include <functional>
 
 const char* const kMbToolUsage =
     "usage: parsetta-mbtool (--tcp HOST[:PORT] | --rtu DEVICE [--baud N] [--parity E|O|N] "
@@ -11,7 +12,15 @@ const char* const kMbToolUsage =
     "  read-coils ADDRESS COUNT    read coils (function 1)\n"
     "  write ADDRESS VALUE...      write registers (function 6 for one, 16 for several)\n"
     "  write-coils ADDRESS BIT...  write coils (function 5 for one, 15 for several)\n"
-    "defaults: port 502, unit 1, 19200 baud, even parity, 1 stop bit, time-out 1000 ms\n";
+    "  scan                        find every station of a range and identify it; one line per\n"
+    "                              station: ADDRESS, LINE, TYPE, FIRMWARE, IDENTIFICATION\n"
+    "scan options:\n"
+    "  --from N, --to N            the stations to try (default 1 to 247)\n"
+    "  --probe-timeout MS          the wait per station (default: from the line, 100 on TCP)\n"
+    "  --try-baud LIST             rates to try one after the other, e.g. 9600,19200\n"
+    "  --try-framing LIST          framings to try: 8E1, 8O1, 8N2, 8N1\n"
+    "defaults: port 502, unit 1, 19200 baud, even parity, 1 stop bit, time-out 1000 ms\n"
+    "options may stand before or after the command; --help shows this text\n";
 
 namespace {
 
@@ -47,8 +56,57 @@ struct TArgs {
     }
 };
 
+bool ParseList(const std::string& text, const std::function<bool(const std::string&)>& take) {
+    size_t start = 0;
+    for (size_t comma;; start = comma + 1) {
+        comma = text.find(',', start);
+        if (!take(text.substr(start, comma == std::string::npos ? comma : comma - start)))
+            return false;
+        if (comma == std::string::npos)
+            return true;
+    }
+}
+
+bool IsScanFraming(const std::string& text) {
+    return text == "8E1" || text == "8O1" || text == "8N2" || text == "8N1";
+}
+
+// The options of the scan command; false when name is none of them.
+bool ParseScanOption(const std::string& name, const std::string& value, TMbToolOptions& o,
+                     bool& ok) {
+    if (name == "--from")
+        ok = ToInt(value, 1, 247, o.ScanFrom);
+    else if (name == "--to")
+        ok = ToInt(value, 1, 247, o.ScanTo);
+    else if (name == "--probe-timeout")
+        ok = ToInt(value, 1, 60000, o.ProbeTimeoutMs);
+    else if (name == "--try-baud")
+        ok = ParseList(value, [&o](const std::string& item) {
+            int baud = 0;
+            if (!ToInt(item, 300, 115200, baud) || !IsSupportedBaud(baud))
+                return false;
+            o.TryBauds.push_back(baud);
+            return true;
+        });
+    else if (name == "--try-framing")
+        ok = ParseList(value, [&o](const std::string& item) {
+            if (!IsScanFraming(item))
+                return false;
+            o.TryFramings.push_back(item);
+            return true;
+        });
+    else
+        return false;
+    o.ScanOptionsGiven = true;
+    return true;
+}
+
 // One option with its value; false for an unknown option or a bad value.
 bool ParseOption(const std::string& name, TArgs& args, TMbToolOptions& o, std::string& error) {
+    if (name == "--help") {
+        o.Help = true;
+        return true;
+    }
     std::string value;
     if (!args.Take(value)) {
         error = name + " needs a value";
@@ -73,6 +131,7 @@ bool ParseOption(const std::string& name, TArgs& args, TMbToolOptions& o, std::s
         ok = ToInt(value, 1, 600000, o.TimeoutMs);
     } else if (name == "--log") {
         o.LogFile = value;
+    } else if (ParseScanOption(name, value, o, ok)) {
     } else {
         error = "unknown option " + name;
         return false;
@@ -80,6 +139,18 @@ bool ParseOption(const std::string& name, TArgs& args, TMbToolOptions& o, std::s
     if (!ok)
         error = "bad value for " + name + ": " + value;
     return ok;
+}
+
+bool ParseScan(TArgs& args, TMbToolOptions& o, std::string& error) {
+    if (args.next != args.list.size())
+        error = "scan takes no arguments";
+    else if (o.ScanFrom > o.ScanTo)
+        error = "--from must not lie beyond --to";
+    else if (!o.Tcp && o.StopBits == 2 && o.Parity != 'N')
+        error = "scan tries the framings 8E1, 8O1, 8N2 and 8N1";
+    else if (!o.Tcp && o.Baud == 110)
+        error = "scan tries the rates 300 to 115200";
+    return error.empty();
 }
 
 bool ParseCommand(TArgs& args, TMbToolOptions& o, std::string& error) {
@@ -93,8 +164,16 @@ bool ParseCommand(TArgs& args, TMbToolOptions& o, std::string& error) {
         o.Command = mcWrite;
     else if (name == "write-coils")
         o.Command = mcWriteCoils;
+    else if (name == "scan")
+        o.Command = mcScan;
     else {
         error = name.empty() ? "no command" : "unknown command " + name;
+        return false;
+    }
+    if (o.Command == mcScan)
+        return ParseScan(args, o, error);
+    if (o.ScanOptionsGiven) {
+        error = "--from, --to, --probe-timeout, --try-baud and --try-framing are for scan";
         return false;
     }
     if (!args.Take(text) || !ToInt(text, 0, 65535, o.Address)) {
@@ -132,14 +211,20 @@ bool ParseCommand(TArgs& args, TMbToolOptions& o, std::string& error) {
 bool ParseMbToolArgs(const std::vector<std::string>& list, TMbToolOptions& options,
                      std::string& error) {
     TArgs args{list};
-    while (args.next < list.size() && list[args.next].rfind("--", 0) == 0) {
-        const std::string name = list[args.next++];
-        if (!ParseOption(name, args, options, error))
+    std::vector<std::string> positional;
+    while (args.next < list.size()) {
+        const std::string arg = list[args.next++];
+        if (arg.rfind("--", 0) != 0)
+            positional.push_back(arg);
+        else if (!ParseOption(arg, args, options, error))
             return false;
     }
+    if (options.Help)
+        return true;
     if (options.Tcp == !options.Device.empty()) {
         error = "give either --tcp or --rtu";
         return false;
     }
-    return ParseCommand(args, options, error);
+    TArgs command{positional};
+    return ParseCommand(command, options, error);
 }

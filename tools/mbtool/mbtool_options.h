@@ -1,15 +1,16 @@
 #pragma once
-// Command line of parsetta-mbtool:
+// Command line of parsetta-mbtool (options before or after the command):
 //   parsetta-mbtool (--tcp HOST[:PORT] | --rtu DEVICE [--baud N] [--parity E|O|N] [--stop 1|2])
 //                   [--unit N] [--timeout MS] [--log FILE] COMMAND
 // COMMAND: read ADDRESS COUNT | read-coils ADDRESS COUNT | write ADDRESS VALUE... |
-//          write-coils ADDRESS BIT...
+//          write-coils ADDRESS BIT... |
+//          scan [--from N] [--to N] [--probe-timeout MS] [--try-baud LIST] [--try-framing LIST]
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum TMbToolCommand { mcRead, mcReadCoils, mcWrite, mcWriteCoils };
+enum TMbToolCommand { mcRead, mcReadCoils, mcWrite, mcWriteCoils, mcScan };
 
 struct TMbToolOptions {
     bool Tcp = false;
@@ -26,6 +27,14 @@ struct TMbToolOptions {
     int Address = 0;
     int Count = 0;              // read commands
     std::vector<double> Values; // write commands
+    // scan
+    int ScanFrom = 1;
+    int ScanTo = 247;
+    int ProbeTimeoutMs = 0; // 0: derived from each line
+    std::vector<int> TryBauds;
+    std::vector<std::string> TryFramings; // 8E1, 8O1, 8N2, 8N1
+    bool ScanOptionsGiven = false;
+    bool Help = false;
 };
 
 // Fills options from argv[1..]; on failure returns false with a short reason in error.

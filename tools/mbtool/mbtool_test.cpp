@@ -1,10 +1,12 @@
 // parsetta-mbtool as a technician runs it: against libmodbus slaves over TCP and over a
 // pseudo-terminal, with its exit status, output and log file.
+#include "devsim_process.h"
 #include "mbtool_options.h"
 #include "modbus_test_peers.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -72,6 +74,28 @@ TEST(MbToolArguments, DefaultsAndChoices) {
     EXPECT_EQ(t.Values, (std::vector<double>{1, -1}));
 }
 
+TEST(MbToolArguments, ScanTakesItsOptionsBeforeOrAfterTheCommand) {
+    TMbToolOptions o;
+    std::string error;
+    ASSERT_TRUE(
+        ParseMbToolArgs({"--rtu", "/dev/ttyUSB0", "scan", "--from", "5", "--to", "9", "--try-baud",
+                         "9600,19200", "--try-framing", "8E1,8N1", "--probe-timeout", "40"},
+                        o, error))
+        << error;
+    EXPECT_EQ(o.Command, mcScan);
+    EXPECT_EQ(o.ScanFrom, 5);
+    EXPECT_EQ(o.ScanTo, 9);
+    EXPECT_EQ(o.TryBauds, (std::vector<int>{9600, 19200}));
+    EXPECT_EQ(o.TryFramings, (std::vector<std::string>{"8E1", "8N1"}));
+    EXPECT_EQ(o.ProbeTimeoutMs, 40);
+    TMbToolOptions r;
+    ASSERT_TRUE(ParseMbToolArgs({"read", "3000", "12", "--tcp", "10.0.0.5"}, r, error)) << error;
+    EXPECT_EQ(r.Host, "10.0.0.5");
+    const TRun help = RunTool({"scan", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--try-baud LIST"), std::string::npos);
+}
+
 TEST(MbToolArguments, BadArgumentsExitWithUsage) {
     const std::vector<std::vector<std::string>> bad{
         {},
@@ -91,6 +115,14 @@ TEST(MbToolArguments, BadArgumentsExitWithUsage) {
         {"--tcp", "h", "--unit", "256", "read", "0", "1"},
         {"--tcp", "h", "--bogus", "1", "read", "0", "1"},
         {"--tcp", "h", "erase", "0", "1"},
+        {"--tcp", "h", "scan", "1"},
+        {"--tcp", "h", "scan", "--from", "9", "--to", "3"},
+        {"--tcp", "h", "scan", "--to", "248"},
+        {"--tcp", "h", "read", "0", "1", "--from", "2"},
+        {"--rtu", "/dev/x", "scan", "--try-baud", "9600,14400"},
+        {"--rtu", "/dev/x", "scan", "--try-framing", "8E1,7E1"},
+        {"--rtu", "/dev/x", "--stop", "2", "scan"},
+        {"--rtu", "/dev/x", "--baud", "110", "scan"},
     };
     for (const auto& args : bad) {
         const TRun run = RunTool(args);
@@ -166,6 +198,54 @@ TEST(MbToolOverRtu, ReadsAndWritesThroughAPseudoTerminalAndLogs) {
                                  "--timeout", "100", "read", "0", "1"});
     EXPECT_EQ(silent.status, 1);
     EXPECT_EQ(silent.err, "A empty packet was returned.\n");
+}
+
+class TSim : public TDevsimProcess {
+public:
+    explicit TSim(const std::vector<std::string>& args)
+        : TDevsimProcess(PARSETTA_DEVSIM, PARSETTA_DEVICES_DB, args) {}
+    // The identification text the simulator gave the device at station.
+    std::string Rfid(int station) const {
+        const std::regex pattern("station " + std::to_string(station) +
+                                 ": .*identification ([^ ,]+)");
+        std::smatch match;
+        for (const std::string& line : lines)
+            if (std::regex_search(line, match, pattern))
+                return match[1];
+        return {};
+    }
+};
+
+TEST(MbToolScan, FindsTheStationsOfATcpServer) {
+    TSim sim({"--tcp", "127.0.0.1:0", "--device", "000D@1", "--device", "0008@7"});
+    const int port = sim.Port();
+    ASSERT_GT(port, 0);
+    const TRun run = RunTool(
+        {"--tcp", "127.0.0.1:" + std::to_string(port), "scan", "--from", "1", "--to", "20"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "1\ttcp\t000D\t0106\t" + sim.Rfid(1) + "\n7\ttcp\t0008\t0100\t" + sim.Rfid(7) + "\n");
+    EXPECT_NE(run.err.find("20 stations probed at 1 line settings, 20 requests"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("2 found, 0 garbled"), std::string::npos) << run.err;
+}
+
+TEST(MbToolScan, TriesEverySpeedAndReportsAGarbledStation) {
+    const std::string link = testing::TempDir() + "mbtool-scan-" + std::to_string(getpid());
+    TSim sim({"--pty", link, "--device", "000D@1", "--device", "0006@9,baud=9600", "--device",
+              "0009@12,fault=crc"});
+    ASSERT_FALSE(sim.WaitForLine(std::regex("listening:")).empty());
+    const TRun run = RunTool({"--rtu", link, "scan", "--to", "12", "--try-baud", "19200,9600"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1\t19200 8E1\t000D\t0106\t" + sim.Rfid(1) + "\n9\t9600 8E1\t0006\t0100\t" +
+                           sim.Rfid(9) + "\n");
+    EXPECT_NE(run.err.find("station 12 at 19200 8E1 answered garbled"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("12 stations probed at 2 line settings"), std::string::npos) << run.err;
+
+    const TRun missing = RunTool({"--rtu", link + "-none", "scan"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("Serial port does not exists!"), std::string::npos) << missing.err;
 }
 
 } // namespace
