@@ -60,24 +60,35 @@ TConnectionStatus TDeviceConnection::ApplyConnectionSettings(const TModbusSettin
     Setting_ = setting;
     // Each setter on its own: a value one port refuses must not keep the others away, and no
     // refusal may end the caller (the program's start among them).
-    const TFraming framing = FramingOf(setting.Parity);
     RunSetters({
         [&] { TCPport.SetHost(setting.Host.toStdString()); },
         [&] { TCPport.SetPort(setting.Port); },
         [&] { TCPport.SetTimeout(setting.Timeout); },
         [&] { TCPport.SetReconnectRetryInterval(2000); },
-        [&] { RTUport.SetCOMPort(setting.COMPort.toStdString()); },
-        [&] { RTUport.SetBaudRate(SerialBaudRate(setting.BaudRate)); },
-        [&] { RTUport.SetParidade(framing.Parity); },
-        [&] { RTUport.SetStopBits(framing.StopBits); },
-        [&] { RTUport.SetTimeout(setting.Timeout); },
     });
+    ApplySerialSettings(setting);
     PLCBlockIdent.SetPLCStation(static_cast<uint32_t>(StationOf(setting)));
     TConnectionStatus status;
     status.Text = ConnectionStatusText(setting, deviceText);
     status.ModbusDiagEnabled = setting.Protocol != ProtocolRTU && setting.Protocol != ProtocolTCP;
     status.ModbusDiagImage = status.ModbusDiagEnabled ? 30 : 44;
     return status;
+}
+
+void TDeviceConnection::ApplySerialSettings(const TModbusSetting& setting) {
+    // The service interface runs at its fixed line whatever the record holds: the record's
+    // defaults name the service interface together with 19200 baud.
+    const TLineSetting line = setting.Protocol == ProtocolDevice
+                                  ? ServiceLine
+                                  : TLineSetting{setting.BaudRate, setting.Parity};
+    const TFraming framing = FramingOf(line.FramingIndex);
+    RunSetters({
+        [&] { RTUport.SetCOMPort(setting.COMPort.toStdString()); },
+        [&] { RTUport.SetBaudRate(SerialBaudRate(line.BaudIndex)); },
+        [&] { RTUport.SetParidade(framing.Parity); },
+        [&] { RTUport.SetStopBits(framing.StopBits); },
+        [&] { RTUport.SetTimeout(setting.Timeout); },
+    });
 }
 
 void TDeviceConnection::RunSetters(std::initializer_list<std::function<void()>> setters) {
@@ -194,7 +205,7 @@ void TDeviceConnection::UseLine(const TLineSetting& line, std::optional<int> pro
     Setting_.BaudRate = line.BaudIndex;
     Setting_.Parity = line.FramingIndex;
     Setting_.Timeout = probeTimeoutMs.value_or(Saved_->Setting.Timeout);
-    TCPport.SetTimeout(Setting_.Timeout);
+    RunSetters({[&] { TCPport.SetTimeout(Setting_.Timeout); }});
     ApplySerialSettings(Setting_);
     // A probe is one request whose time-out is the whole wait, read as soon as it can come.
     RTUport.SetWriteReadDelay(probeTimeoutMs ? 0 : Saved_->WriteReadDelay);

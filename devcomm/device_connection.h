@@ -74,6 +74,7 @@ public:
 private:
     void LoadIdentBlock();
     void RunSetters(std::initializer_list<std::function<void()>> setters);
+    void ApplySerialSettings(const TModbusSetting& setting);
     TCommPortDriver& PortOf(int protocol);
     bool SelectedPortActive();
 

@@ -176,8 +176,13 @@ TEST(DeviceConnectionTest, ApplyingSettingsReachesPortsAndBlock) {
     EXPECT_FALSE(status.ModbusDiagEnabled);
     EXPECT_EQ(status.ModbusDiagImage, 44);
 
+    // The service interface takes its own line, also from a record that names another one (as
+    // the record's defaults do).
     const TConnectionStatus device =
-        connection.ApplyConnectionSettings(Setting(ProtocolDevice, "", 5, 0));
+        connection.ApplyConnectionSettings(Setting(ProtocolDevice, "", 7, 2));
+    EXPECT_EQ(connection.RTUport.BaudRate(), br9600);
+    EXPECT_EQ(connection.RTUport.Paridade(), spEven);
+    EXPECT_EQ(connection.RTUport.StopBits(), sb1);
     EXPECT_EQ(connection.PLCBlockIdent.PLCStation(), 68u);
     EXPECT_TRUE(device.ModbusDiagEnabled);
     EXPECT_EQ(device.ModbusDiagImage, 30);
