@@ -5,7 +5,11 @@ TDatabaseSet::TDatabaseSet(const TDbHooks* hooks)
       SQLite3ConTpl(QStringLiteral("SQLite3ConTpl"), drTemplate, hooks),
       SQLQuery1(SQLite3Con, QStringLiteral("SQLQuery1")),
       SQLQuery2(SQLite3Con, QStringLiteral("SQLQuery2")),
-      SQLQueryTpl(SQLite3ConTpl, QStringLiteral("SQLQueryTpl")) {}
+      SQLQueryTpl(SQLite3ConTpl, QStringLiteral("SQLQueryTpl")) {
+    // The program only reads the template; the template page's "Readonly" box is the one way
+    // to open it for changes (SetReadOnly(false)).
+    SQLite3ConTpl.SetReadOnly(true);
+}
 
 void TDatabaseSet::SetSqlLog(const std::shared_ptr<const TSqlLog>& log) {
     SQLite3Con.SetSqlLog(log);

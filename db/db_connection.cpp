@@ -61,15 +61,36 @@ void TDbConnection::LogEvent(int kind, const QString& message) const {
         SqlLog_->Write(RolePrefix(Role_), kind, message);
 }
 
+void TDbConnection::SetBusyTimeout(int milliseconds) {
+    BusyTimeoutMs_ = milliseconds;
+    if (Db_)
+        Db_->setBusyTimeout(milliseconds);
+}
+
+void TDbConnection::SetReadOnly(bool readOnly) {
+    if (ReadOnly_ == readOnly)
+        return;
+    const bool reopen = Connected();
+    const bool mayCreate = OpenedMayCreate_;
+    if (reopen)
+        Close();
+    ReadOnly_ = readOnly;
+    if (reopen)
+        Open(mayCreate);
+}
+
 void TDbConnection::Open(bool mayCreate) {
     if (Connected())
         return;
-    int flags = SQLite::OPEN_READWRITE;
-    if (mayCreate)
+    int flags = ReadOnly_ ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE;
+    if (mayCreate && !ReadOnly_)
         flags |= SQLite::OPEN_CREATE;
     Db_ = std::make_unique<SQLite::Database>(QDir::toNativeSeparators(DatabaseName_).toStdString(),
-                                             flags);
+                                             flags, BusyTimeoutMs_);
+    OpenedMayCreate_ = mayCreate;
     InTransaction_ = false;
+    ScopeDepth_ = 0;
+    ScopeBroken_ = false;
     InstallTraceHook();
     LogEvent(detCustom, QStringLiteral("Connect: ") + DatabaseName_);
 }
@@ -86,8 +107,8 @@ void TDbConnection::Close() {
         return;
     // An open transaction at this point belongs to a command that ended with an error; its
     // changes are dropped, as SQLite itself would on close.
-    if (InTransaction_)
-        Rollback();
+    RollbackQuietly();
+    ScopeBroken_ = false;
     LogEvent(detCustom, QStringLiteral("Disconnect: ") + DatabaseName_);
     Db_.reset();
 }
@@ -122,7 +143,13 @@ void TDbConnection::ExecuteDirect(const QString& sql) {
     Handle().exec(sql.toStdString());
 }
 
+void TDbConnection::ThrowIfScopeBroken() const {
+    if (ScopeBroken_)
+        throw SQLite::Exception("The change was rolled back after an error; nothing was stored");
+}
+
 void TDbConnection::StartTransaction() {
+    ThrowIfScopeBroken();
     if (InTransaction_)
         return;
     Handle().exec("BEGIN");
@@ -130,9 +157,16 @@ void TDbConnection::StartTransaction() {
 }
 
 void TDbConnection::Commit() {
-    if (!InTransaction_)
+    if (!InTransaction_ || ScopeDepth_ > 0)
         return;
-    Handle().exec("COMMIT");
+    try {
+        Handle().exec("COMMIT");
+    } catch (...) {
+        // A commit that cannot finish (a lock held elsewhere past the busy time-out) leaves the
+        // transaction open; it is dropped so that the next change does not store it unseen.
+        RollbackQuietly();
+        throw;
+    }
     InTransaction_ = false;
     LogEvent(detCommit, QStringLiteral("COMMIT"));
 }
@@ -145,14 +179,33 @@ void TDbConnection::Rollback() {
     if (!InTransaction_)
         return;
     InTransaction_ = false;
-    Handle().exec("ROLLBACK");
+    if (ScopeDepth_ > 0)
+        ScopeBroken_ = true;
+    // SQLite ends a transaction by itself after some errors (a full disk, an I/O error).
+    if (Db_ && sqlite3_get_autocommit(Db_->getHandle()) == 0)
+        Handle().exec("ROLLBACK");
     LogEvent(detRollBack, QStringLiteral("ROLLBACK"));
+}
+
+void TDbConnection::RollbackQuietly() {
+    try {
+        Rollback();
+    } catch (const std::exception&) {
+        // The error that led here is the one to report; SQLite drops the transaction anyway
+        // when the connection closes.
+    }
 }
 
 void TDbConnection::ExecTraced(const QString& sql, int n) {
     if (Hooks().TraceExec)
         Hooks().TraceExec(sql, n);
-    ExecuteDirect(sql);
+    ThrowIfScopeBroken();
+    try {
+        ExecuteDirect(sql);
+    } catch (...) {
+        RollbackQuietly();
+        throw;
+    }
 }
 
 void TDbConnection::Execute(const QString& sql, int n) {
@@ -164,6 +217,41 @@ void TDbConnection::Execute(const QString& sql, int n) {
 
 qint64 TDbConnection::LastInsertRowId() {
     return Handle().getLastInsertRowid();
+}
+
+TDbTransaction::TDbTransaction(TDbConnection& connection) : Connection_(connection) {
+    if (Connection_.ScopeDepth_ == 0) {
+        Connection_.CommitIfActive();
+        Connection_.StartTransaction();
+    }
+    ++Connection_.ScopeDepth_;
+}
+
+TDbTransaction::~TDbTransaction() {
+    if (Done_)
+        return;
+    // Left by an exception: the whole transaction goes, inner scopes' work included.
+    Connection_.RollbackQuietly();
+    Connection_.LeaveScope();
+}
+
+void TDbTransaction::Commit() {
+    if (Done_)
+        return;
+    Done_ = true;
+    const bool broken = Connection_.ScopeBroken_;
+    if (Connection_.LeaveScope() > 0)
+        return;
+    if (broken)
+        throw SQLite::Exception("The change was rolled back after an error; nothing was stored");
+    Connection_.Commit();
+}
+
+int TDbConnection::LeaveScope() {
+    // A connection closed and opened again inside a scope has no scope left to leave.
+    if (ScopeDepth_ > 0 && --ScopeDepth_ == 0 && !InTransaction_)
+        ScopeBroken_ = false;
+    return ScopeDepth_;
 }
 
 void TDbConnection::Register(TDbQuery* query) {

@@ -17,7 +17,9 @@ enum TDbRole { drUser, drTemplate, drOther };
 
 // One SQLite connection with its transaction. Statements follow the program's statement
 // convention (commit if active, start, trace, execute, commit); queries (TDbQuery) register here
-// so that closing the connection closes them first. Used on the user-interface thread only.
+// so that closing the connection closes them first. A statement that fails rolls back the
+// transaction it ran in, so no later commit can store what it left half done. Used on the
+// user-interface thread only.
 class TDbConnection {
 public:
     TDbConnection(QString name, TDbRole role, const TDbHooks* hooks = nullptr);
@@ -37,6 +39,16 @@ public:
     void SetSqlLog(std::shared_ptr<const TSqlLog> log) { SqlLog_ = std::move(log); }
     void LogEvent(int kind, const QString& message) const;
 
+    // How long a statement waits for a lock another process holds before it fails.
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+    int BusyTimeout() const { return BusyTimeoutMs_; }
+    void SetBusyTimeout(int milliseconds);
+
+    // A read-only connection cannot change its file. Switching an open connection closes its
+    // queries and opens the file again in the new mode.
+    bool ReadOnly() const { return ReadOnly_; }
+    void SetReadOnly(bool readOnly);
+
     // With mayCreate false a missing file is an error instead of a new empty database.
     void Open(bool mayCreate = true);
     void Close();
@@ -52,7 +64,8 @@ public:
     void CommitIfActive();
     void Rollback();
 
-    // Runs sql after the trace with number n, inside whatever transaction is active.
+    // Runs sql after the trace with number n, inside whatever transaction is active; when it
+    // fails, that transaction is rolled back before the error goes on.
     void ExecTraced(const QString& sql, int n);
     // The statement convention: commit if active, start, trace n, execute, commit.
     void Execute(const QString& sql, int n);
@@ -60,10 +73,15 @@ public:
 
 private:
     friend class TDbQuery;
+    friend class TDbTransaction;
     void Register(TDbQuery* query);
     void Unregister(TDbQuery* query);
     void ExecuteDirect(const QString& sql);
     void InstallTraceHook();
+    void RollbackQuietly();
+    // Ends one TDbTransaction scope; returns the scopes still open.
+    int LeaveScope();
+    void ThrowIfScopeBroken() const;
 
     QString Name_;
     TDbRole Role_;
@@ -72,5 +90,30 @@ private:
     std::shared_ptr<const TSqlLog> SqlLog_;
     std::unique_ptr<SQLite::Database> Db_;
     bool InTransaction_ = false;
+    bool ReadOnly_ = false;
+    bool OpenedMayCreate_ = false;
+    int BusyTimeoutMs_ = kDefaultBusyTimeoutMs;
+    // Open TDbTransaction scopes: while there is one, the statement convention's commits wait
+    // for the scope's own commit.
+    int ScopeDepth_ = 0;
+    // A scope's work failed and was rolled back: nothing more may run until the scope ends.
+    bool ScopeBroken_ = false;
     std::vector<TDbQuery*> Queries_;
+};
+
+// One transaction around several statements, each of which may follow the statement convention:
+// their commits wait for Commit() here, so the work is stored whole. A scope left without
+// Commit() (an exception) rolls everything back. Scopes nest; only the outermost commits.
+class TDbTransaction {
+public:
+    explicit TDbTransaction(TDbConnection& connection);
+    ~TDbTransaction();
+    TDbTransaction(const TDbTransaction&) = delete;
+    TDbTransaction& operator=(const TDbTransaction&) = delete;
+
+    void Commit();
+
+private:
+    TDbConnection& Connection_;
+    bool Done_ = false;
 };
