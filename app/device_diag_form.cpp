@@ -1,5 +1,7 @@
 #include "app/device_diag_form.h"
 
+#include "app/command_guard.h"
+
 #include "i18n/strings_devicediag.h"
 #include "params/decimal_text.h"
 
@@ -40,7 +42,11 @@ TDeviceDiagForm::TDeviceDiagForm(QWidget* parent) : TTranslatedDialog("devicedia
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     Timer1_.setObjectName(QStringLiteral("Timer1"));
-    connect(&Timer1_, &QTimer::timeout, this, &TDeviceDiagForm::Timer1Timer);
+    // A failed tick (the device or a database gave an error) ends the window with the error.
+    connect(&Timer1_, &QTimer::timeout, this, [this] {
+        if (!TCommandGuard::Instance().Run(this, [this] { Timer1Timer(); }))
+            FailedCommand();
+    });
 
     TitleLabel_ = NewLabel(this, QStringLiteral("TitleLabel"));
     TitleLabel_->setFont(TitleFont());
@@ -91,7 +97,13 @@ void TDeviceDiagForm::ApplyTexts() {
 void TDeviceDiagForm::showEvent(QShowEvent* event) {
     TTranslatedDialog::showEvent(event);
     // The device is asked once the window is up, so a message about it has a window to close.
-    QMetaObject::invokeMethod(this, &TDeviceDiagForm::FormShow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!TCommandGuard::Instance().Run(this, [this] { FormShow(); }))
+                FailedCommand();
+        },
+        Qt::QueuedConnection);
 }
 
 void TDeviceDiagForm::hideEvent(QHideEvent* event) {
@@ -206,6 +218,12 @@ void TDeviceDiagForm::RemoveRowControls() {
     Values_.clear();
     Memos_.clear();
     ResetLayout();
+}
+
+void TDeviceDiagForm::FailedCommand() {
+    Timer1_.stop();
+    InTimer_ = false;
+    reject();
 }
 
 void TDeviceDiagForm::FormHide() {

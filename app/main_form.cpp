@@ -43,6 +43,7 @@ TMainForm::TMainForm(const TStartEnvironment& env, QWidget* parent)
     SetupDiagnosticCommands();
     TreeBuilding_ = true;
     ParseSwitchesAndSelectBrand(env);
+    SetupCommandGuard();
     Settings_ = TAppSettings();
     LoadSettings();
     const QIcon icon = BrandIcon(OemInfo_->GetValue(QStringLiteral("company_icon")));
@@ -75,6 +76,7 @@ TMainForm::TMainForm(const TStartEnvironment& env, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    TCommandGuard::Instance().SetCleanup({});
     MainTimer_.stop();
     Db_->CloseAll();
 }
@@ -228,11 +230,17 @@ void TMainForm::MenuManualClick() {
 }
 
 void TMainForm::Guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        TDialogService::Instance().ShowError(this, ProgName(), QString::fromUtf8(e.what()));
-    }
+    TCommandGuard::Instance().Run(this, handler);
+}
+
+void TMainForm::SetupCommandGuard() {
+    TCommandGuard& guard = TCommandGuard::Instance();
+    guard.SetCaption(ProgName());
+    // A command that failed half way stores nothing of what it left open.
+    guard.SetCleanup([this] {
+        if (Db_->SQLite3Con.Connected())
+            Db_->SQLite3Con.Rollback();
+    });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_settings.h"
+#include "app/command_guard.h"
 #include "app/command_line.h"
 #include "app/device_info.h"
 #include "app/dialog_device_messages.h"
@@ -176,13 +177,24 @@ private:
     void ApplyCommandState(const TSelectionInfo& info);
     TInfoLabels InfoLabels() const;
     QString ProgName() const;
-    // Runs a command handler; a database or conversion error ends it with an error box instead
-    // of unwinding into the event loop.
+    // Runs a command handler through the command guard: a database or conversion error ends it
+    // with an error box instead of unwinding into the event loop, and what it left open is
+    // rolled back.
     void Guarded(const std::function<void()>& handler);
     void Guarded(void (TMainForm::*handler)()) {
         Guarded([this, handler] { (this->*handler)(); });
     }
+    // Every command of the window is connected here, so none can miss the guard.
+    template <typename Sender, typename Signal>
+    void OnCommand(Sender* sender, Signal signal, void (TMainForm::*handler)()) {
+        ConnectGuarded(sender, signal, this, [this, handler] { (this->*handler)(); });
+    }
+    template <typename Sender, typename Signal, typename Handler>
+    void OnCommand(Sender* sender, Signal signal, Handler handler) {
+        ConnectGuarded(sender, signal, this, std::move(handler));
+    }
     void ConnectDatabaseHooks();
+    void SetupCommandGuard();
     void SetupDeviceCommands();
     void SetupDiagnosticCommands();
     bool PrepareDiagnostics();

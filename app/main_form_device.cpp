@@ -57,8 +57,8 @@ QTreeWidgetItem* DeviceItemOf(QTreeWidgetItem* item) {
 void TMainForm::SetupDeviceCommands() {
     const auto on = [this](const char* name, void (TMainForm::*handler)(bool), bool fromPopup) {
         for (QAction* action : findChildren<QAction*>(QLatin1String(name)))
-            connect(action, &QAction::triggered, this,
-                    [this, handler, fromPopup] { Guarded([&] { (this->*handler)(fromPopup); }); });
+            OnCommand(action, &QAction::triggered,
+                      [this, handler, fromPopup] { (this->*handler)(fromPopup); });
     };
     on("MenuItemReadFromDevice", &TMainForm::SpeedButtonReadFromDeviceClick, false);
     on("PopupItemReadFromDevice", &TMainForm::SpeedButtonReadFromDeviceClick, true);
@@ -66,13 +66,12 @@ void TMainForm::SetupDeviceCommands() {
     on("PopupItemWriteToDevice", &TMainForm::SpeedButtonWriteToDeviceClick, true);
     on("MenuItemChangeAddress", &TMainForm::MenuItemChangeAddrClick, false);
     on("PopupItemChangeAddress", &TMainForm::MenuItemChangeAddrClick, true);
-    connect(SpeedButtonReadFromDevice_, &QToolButton::clicked, this,
-            [this] { Guarded([this] { SpeedButtonReadFromDeviceClick(false); }); });
-    connect(SpeedButtonWriteToDevice_, &QToolButton::clicked, this,
-            [this] { Guarded([this] { SpeedButtonWriteToDeviceClick(false); }); });
+    OnCommand(SpeedButtonReadFromDevice_, &QToolButton::clicked,
+              [this] { SpeedButtonReadFromDeviceClick(false); });
+    OnCommand(SpeedButtonWriteToDevice_, &QToolButton::clicked,
+              [this] { SpeedButtonWriteToDeviceClick(false); });
     if (QAction* communication = findChild<QAction*>(QStringLiteral("MenuItemCommunication")))
-        connect(communication, &QAction::triggered, this,
-                [this] { Guarded(&TMainForm::MenuItemCommunicationClick); });
+        OnCommand(communication, &QAction::triggered, &TMainForm::MenuItemCommunicationClick);
     Connection_.OnError = [this](const QString& text) {
         TDialogService::Instance().ShowError(this, ProgName(), text);
     };

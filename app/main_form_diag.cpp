@@ -10,10 +10,8 @@
 
 void TMainForm::SetupDiagnosticCommands() {
     if (QAction* device = findChild<QAction*>(QStringLiteral("MenuItemDiagDevice")))
-        connect(device, &QAction::triggered, this,
-                [this] { Guarded(&TMainForm::MenuItemDiagDeviceClick); });
-    connect(MenuItemDiagModbus_, &QAction::triggered, this,
-            [this] { Guarded(&TMainForm::MenuItemDiagModbusClick); });
+        OnCommand(device, &QAction::triggered, &TMainForm::MenuItemDiagDeviceClick);
+    OnCommand(MenuItemDiagModbus_, &QAction::triggered, &TMainForm::MenuItemDiagModbusClick);
 }
 
 bool TMainForm::PrepareDiagnostics() {

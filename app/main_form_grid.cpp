@@ -76,23 +76,21 @@ void TMainForm::SetupGridWidgets() {
     grid->horizontalHeader()->setHighlightSections(false);
     // The value column follows the viewport, which changes after the grid's own resize event.
     grid->viewport()->installEventFilter(this);
-    connect(grid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-        Guarded([&] { ParameterStringGridSelectCell(column, row); });
-    });
+    OnCommand(grid, &QTableWidget::currentCellChanged,
+              [this](int row, int column) { ParameterStringGridSelectCell(column, row); });
     // A press on the current option cell opens the list again after it was closed.
-    connect(grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
+    OnCommand(grid, &QTableWidget::cellClicked, [this](int row, int column) {
         if (row == CurrentRow_ && !SelectComboBox_->isVisible() &&
             IsSelectType(S(CellText(gcType, row))))
-            Guarded([&] { ParameterStringGridSelectCell(column, row); });
+            ParameterStringGridSelectCell(column, row);
     });
-    connect(GridDelegate_, &QAbstractItemDelegate::closeEditor, this,
-            [this] { Guarded(&TMainForm::ParameterStringGridEditingDone); });
+    OnCommand(GridDelegate_, &QAbstractItemDelegate::closeEditor,
+              &TMainForm::ParameterStringGridEditingDone);
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         if (column != gcDisplay)
             ParameterStringGridResize();
     });
-    connect(SelectComboBox_, &QComboBox::activated, this,
-            [this] { Guarded(&TMainForm::SelectComboBoxChange); });
+    OnCommand(SelectComboBox_, &QComboBox::activated, &TMainForm::SelectComboBoxChange);
     SelectComboBox_->installEventFilter(this);
 }
 

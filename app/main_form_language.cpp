@@ -3,6 +3,7 @@
 #include "app/main_form.h"
 
 #include "app/settings_store.h"
+#include "i18n/format_pattern.h"
 #include "i18n/language.h"
 #include "i18n/strings_main.h"
 #include "params/db_option_source.h"
@@ -86,7 +87,7 @@ void TMainForm::SetLanguage(const QString& code) {
 }
 
 void TMainForm::LoadTexts() {
-    TextList_.Clear();
+    // The list changes only once every row is read, so a failed read keeps the texts shown.
     std::vector<TTextRow> rows;
     TDbQuery& q = Db_->SQLQueryTpl;
     q.Open(LoadTextsSql(Language_), 30);
@@ -106,10 +107,23 @@ void TMainForm::LoadOptionLists() {
 }
 
 void TMainForm::MenuItemLangClick(int tag) {
-    SetLanguageCode(LanguageOfMenuTag(tag));
-    LoadTexts();
-    SetLanguage(Language_);
-    TranslateMainWindow(LanguageItems_[std::clamp(tag, 0, 2)]);
+    const QString previous = Language_;
+    const TTextList previousTexts = TextList_;
+    try {
+        SetLanguageCode(LanguageOfMenuTag(tag));
+        LoadTexts();
+        SetLanguage(Language_);
+        TranslateMainWindow(LanguageItems_[std::clamp(tag, 0, 2)]);
+    } catch (const std::exception& e) {
+        // A switch that cannot finish keeps the language the window shows; the tree was not
+        // touched, since it is only rebuilt once its rows are read.
+        TextList_ = previousTexts;
+        SetLanguage(previous);
+        TranslateMainWindow(&MainTimer_);
+        throw std::runtime_error(
+            FormatResource(rs_main::rsdiespracheko.Text(), {QString::fromUtf8(e.what())})
+                .toStdString());
+    }
 }
 
 void TMainForm::TranslateMainWindow(const QObject* sender) {

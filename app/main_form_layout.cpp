@@ -63,7 +63,7 @@ void TMainForm::BuildLayout() {
 void TMainForm::ConnectCommands() {
     const auto on = [this](const char* name, void (TMainForm::*handler)()) {
         for (QAction* action : findChildren<QAction*>(QLatin1String(name)))
-            connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+            OnCommand(action, &QAction::triggered, handler);
     };
     on("MenuItemAddNode", &TMainForm::MenuItemAddNodeClick);
     on("PopupItemAddNode", &TMainForm::MenuItemAddNodeClick);
@@ -73,22 +73,21 @@ void TMainForm::ConnectCommands() {
     on("MenuItemRestore", &TMainForm::MenuItemRestoreClick);
     on("MenuItemWebsite", &TMainForm::MenuItemWebsiteClick);
     on("MenuManual", &TMainForm::MenuManualClick);
-    connect(SpeedButtonAddNode_, &QToolButton::clicked, this,
-            [this] { Guarded(&TMainForm::MenuItemAddNodeClick); });
-    connect(DeviceInfoSpeedButton_, &QToolButton::clicked, this,
-            [this] { Guarded(&TMainForm::DeviceInfoSpeedButtonClick); });
+    OnCommand(SpeedButtonAddNode_, &QToolButton::clicked, &TMainForm::MenuItemAddNodeClick);
+    OnCommand(DeviceInfoSpeedButton_, &QToolButton::clicked,
+              &TMainForm::DeviceInfoSpeedButtonClick);
 }
 
 void TMainForm::ConnectTree() {
     NodeTreeView_->setIconSize(QSize(16, 16));
     NodeTreeView_->installEventFilter(this);
     NodeTreeView_->viewport()->installEventFilter(this);
-    connect(NodeTreeView_, &QTreeWidget::currentItemChanged, this,
-            [this] { Guarded(&TMainForm::NodeTreeViewSelectionChanged); });
-    connect(NodeTreeView_, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* item) { Guarded([&] { NodeTreeViewCollapsed(item); }); });
-    connect(NodeTreeView_, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* item) { Guarded([&] { NodeTreeViewExpanded(item); }); });
+    OnCommand(NodeTreeView_, &QTreeWidget::currentItemChanged,
+              &TMainForm::NodeTreeViewSelectionChanged);
+    OnCommand(NodeTreeView_, &QTreeWidget::itemCollapsed,
+              [this](QTreeWidgetItem* item) { NodeTreeViewCollapsed(item); });
+    OnCommand(NodeTreeView_, &QTreeWidget::itemExpanded,
+              [this](QTreeWidgetItem* item) { NodeTreeViewExpanded(item); });
 }
 
 QToolButton* TMainForm::AddSpeedButton(QWidget* parent, const char* objectName, const QIcon& icon) {
@@ -313,8 +312,8 @@ void TMainForm::BuildSettingsMenu() {
     LanguageItems_[2] = AddItem(menu, "MenuItemLangFR", QStringLiteral("Francais"));
     for (int tag = 0; tag < 3; ++tag) {
         LanguageItems_[tag]->setData(tag);
-        connect(LanguageItems_[tag], &QAction::triggered, this,
-                [this, tag] { MenuItemLangClick(tag); });
+        OnCommand(LanguageItems_[tag], &QAction::triggered,
+                  [this, tag] { MenuItemLangClick(tag); });
     }
     AddSeparator(menu);
     AddItem(menu, "MenuItemCommunication", QStringLiteral("Kommunikation ..."));
@@ -330,7 +329,7 @@ void TMainForm::BuildHelpMenu() {
     AddItem(menu, "MenuItemUpdates", QStringLiteral("Nach Updates suchen"))->setVisible(false);
     AddSeparator(menu);
     MenuItemAbout_ = AddItem(menu, "MenuItemAbout", QStringLiteral("Ueber Parsetta"));
-    connect(MenuItemAbout_, &QAction::triggered, this, &TMainForm::MenuItemAboutClick);
+    OnCommand(MenuItemAbout_, &QAction::triggered, &TMainForm::MenuItemAboutClick);
 }
 
 void TMainForm::BuildPopupMenu() {

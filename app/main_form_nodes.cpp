@@ -56,8 +56,7 @@ void TMainForm::MenuItemAddNodeClick() {
         return;
     add->Fill(NodeManager_->AddNodeList(OemInfo_->GetValue(QStringLiteral("devices")), Language_));
     add->disconnect(this);
-    connect(add, &QDialog::finished, this,
-            [this](int result) { Guarded([&] { AddFormFinished(result); }); });
+    OnCommand(add, &QDialog::finished, [this](int result) { AddFormFinished(result); });
     add->open();
 }
 

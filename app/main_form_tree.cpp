@@ -68,6 +68,8 @@ QTreeWidgetItem* TMainForm::AddTreeItem(QTreeWidgetItem* parent, const TTreeItem
 }
 
 void TMainForm::BuildTree(int segmentId) {
+    // The rows are read before anything is removed: a failed read leaves the tree as it was.
+    TNodeTree tree = ReadNodeTree(*Db_, segmentId, [this](int id) { return LookupText(id); });
     QTreeWidgetItem* selected = NodeTreeView_->currentItem();
     const int rememberedId = selected ? selected->data(0, kIdRole).toInt() : -1;
     const bool segmentSelected = selected && !selected->parent();
@@ -77,14 +79,7 @@ void TMainForm::BuildTree(int segmentId) {
         const QSignalBlocker quiet(NodeTreeView_);
         NodeTreeView_->clear();
     }
-    try {
-        Tree_ = ReadNodeTree(*Db_, segmentId, [this](int id) { return LookupText(id); });
-    } catch (...) {
-        Tree_ = TNodeTree();
-        NodeTreeView_->setUpdatesEnabled(true);
-        TreeBuilding_ = false;
-        throw;
-    }
+    Tree_ = std::move(tree);
     if (Tree_.Segment) {
         QTreeWidgetItem* root = AddTreeItem(nullptr, *Tree_.Segment);
         for (const TTreeItem& device : Tree_.Segment->Children) {

@@ -1,5 +1,7 @@
 #include "app/modbus_diag_form.h"
 
+#include "app/command_guard.h"
+
 #include "i18n/strings_modbusdiag.h"
 
 #include <QHeaderView>
@@ -56,7 +58,11 @@ TModbusDiagForm::TModbusDiagForm(QWidget* parent) : TTranslatedDialog("modbusdia
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     Timer1_.setObjectName(QStringLiteral("Timer1"));
-    connect(&Timer1_, &QTimer::timeout, this, &TModbusDiagForm::Timer1Timer);
+    // A failed tick (the device or a database gave an error) ends the window with the error.
+    connect(&Timer1_, &QTimer::timeout, this, [this] {
+        if (!TCommandGuard::Instance().Run(this, [this] { Timer1Timer(); }))
+            FailedCommand();
+    });
     BuildWidgets();
     FormCreate();
     ApplyTexts();
@@ -178,7 +184,13 @@ TModbusDiagTexts TModbusDiagForm::Texts() const {
 void TModbusDiagForm::showEvent(QShowEvent* event) {
     TTranslatedDialog::showEvent(event);
     // The device is asked once the window is up, so a message about it has a window to close.
-    QMetaObject::invokeMethod(this, &TModbusDiagForm::FormShow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!TCommandGuard::Instance().Run(this, [this] { FormShow(); }))
+                FailedCommand();
+        },
+        Qt::QueuedConnection);
 }
 
 void TModbusDiagForm::hideEvent(QHideEvent* event) {
@@ -205,6 +217,12 @@ void TModbusDiagForm::FormShow() {
     ClearMap();
     Timer1_.setInterval(TModbusDiagnostics::FirstIntervalMs);
     Timer1_.start();
+}
+
+void TModbusDiagForm::FailedCommand() {
+    Timer1_.stop();
+    InTimer_ = false;
+    reject();
 }
 
 void TModbusDiagForm::FormHide() {

@@ -43,6 +43,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // After an error of a showing or a tick: no further ticks, and the window closes.
+    void FailedCommand();
     void FormCreate();
     void BuildWidgets();
     TModbusDiagTexts Texts() const;

@@ -58,7 +58,8 @@
     X(rsinderdateife, "In der Datei fehlen die Tabellen: %s") \
     X(rsrcksicherung2, "Ruecksicherung fehlgeschlagen: %s") \
     X(rsdiesicherung, "Die Sicherung darf nicht die geoeffnete Datenbank ueberschreiben.") \
-    X(rseinstellersetzt, "Gespeicherte Einstellungen, die nicht verwendet werden koennen, wurden ersetzt: %s")
+    X(rseinstellersetzt, "Gespeicherte Einstellungen, die nicht verwendet werden koennen, wurden ersetzt: %s") \
+    X(rsdiespracheko, "Die Sprache wurde nicht umgestellt: %s")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_main, PARSETTA_RS_MAIN)
