@@ -9,6 +9,7 @@
 #include "db/segment_tree.h"
 #include "db/template_locator.h"
 #include "db/user_database.h"
+#include "i18n/strings_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -189,10 +190,13 @@ void TMainForm::RunStartSequence() {
         SetLanguage(Language_);
         TranslateMainWindow(&MainTimer_);
         Db_->SQLite3Con.SetDatabaseName(UserDbPath_);
-        OpenUserDatabase(*Db_, UserDbPath_);
+        const TUserDbOpening opening = OpenUserDatabase(*Db_, UserDbPath_);
         CurrentSegmentId_ = FirstSegmentId(*Db_, CurrentSegmentId_);
         BuildTree(CurrentSegmentId_);
         SelectNodeByAddress(-1);
+        if (opening == udRepaired)
+            TDialogService::Instance().ShowMessage(this, ProgName(),
+                                                   rs_main::rsdergemeinsame.Text());
     } catch (const std::exception& e) {
         TreeBuilding_ = false;
         TDialogService::Instance().ShowError(this, OemInfo_->GetValue(QStringLiteral("prog_name")),

@@ -104,14 +104,18 @@ int TNodeManager::AddNodeFromTemplate(int t) {
     if (!device)
         return -1;
     progress.Step(position);
+    // The device, its sub-nodes and all their parameter rows are one transaction: a copy that
+    // fails half way leaves nothing behind.
+    TDbConnection& user = Db_.SQLite3Con;
+    TDbTransaction transaction(user);
     const int deviceId = InsertDevice(*device);
     CopyParameters(t, deviceId);
-    TDbConnection& user = Db_.SQLite3Con;
     for (const TPendingSubNode& sub : BuildSubNodeInserts(t, deviceId)) {
         progress.Step(++position);
         user.Execute(sub.Statement, 12);
         CopyParameters(sub.TemplateId, static_cast<int>(user.LastInsertRowId()));
     }
+    transaction.Commit();
     return deviceId;
 }
 
@@ -137,12 +141,15 @@ std::vector<int> TNodeManager::DeleteDevice(int deviceId) {
     ids.insert(ids.end(), subNodes.begin(), subNodes.end());
     const TDbHooks& hooks = Db_.Hooks();
     TDbConnection& user = Db_.SQLite3Con;
+    // Nodes and parameter rows go together, so no parameter row is left without its node.
+    TDbTransaction transaction(user);
     const QString nodes = DeleteNodesStatement(ids);
     hooks.Memo(QStringLiteral("SQL: ") + nodes);
     user.Execute(nodes, 3);
     const QString parameters = DeleteParametersStatement(ids);
     hooks.Memo(QStringLiteral("SQL: ") + parameters);
     user.Execute(parameters, 4);
+    transaction.Commit();
     return ids;
 }
 

@@ -1,5 +1,8 @@
 #include "db/sql_text.h"
 
+#include <QRegularExpression>
+#include <cmath>
+
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 }
@@ -11,13 +14,16 @@ QString SqlQuote(const QString& text) {
 }
 
 QString SqlNumber(const QString& text) {
-    bool ok = false;
+    // Written bare, a word such as inf or nan would name a column; a number too large for a
+    // double would be stored as infinity.
+    static const QRegularExpression decimal(
+        QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?$"));
     const QString trimmed = text.trimmed();
-    trimmed.toLongLong(&ok);
-    if (ok)
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (ok && std::isfinite(value) && decimal.match(trimmed).hasMatch())
         return trimmed;
-    trimmed.toDouble(&ok);
-    return ok ? trimmed : QStringLiteral("0");
+    return SqlQuote(text);
 }
 
 QString CreateTableStatement(const QString& table, std::span<const TDbFields> fields) {
@@ -52,6 +58,10 @@ QString FirstSegmentQuery() {
 QString SegmentByIdQuery(int segmentId) {
     return QStringLiteral("SELECT * FROM mb_segment WHERE id=") + QString::number(segmentId) +
            QStringLiteral(" LIMIT 0,1");
+}
+
+QString CommonRowCountQuery() {
+    return QStringLiteral("SELECT count(*) AS cnt FROM mb_parameter WHERE pid=0");
 }
 
 QString ParametersOfNodeQuery(int nodeId) {

@@ -19,6 +19,7 @@ QString FirstSegmentRowStatement();
 QString FirstSegmentQuery();
 QString SegmentByIdQuery(int segmentId);
 QString ParametersOfNodeQuery(int nodeId);
+QString CommonRowCountQuery();
 
 // One row of a multi-row parameter insert: the template row's values as text, in the column
 // order of ParameterInsertStatement.
@@ -28,6 +29,6 @@ struct TParameterInsertRow {
 };
 QString ParameterInsertStatement(int targetNodeId, const std::vector<TParameterInsertRow>& rows);
 
-// A number taken from a template as text, written bare; anything that is not a plain number
-// becomes 0 so that it cannot carry SQL into the statement.
+// A number taken from a template as text: a finite decimal number is written bare, anything
+// else (empty, a word such as inf or nan, SQL) as quoted text, so it cannot alter the statement.
 QString SqlNumber(const QString& text);

@@ -64,16 +64,35 @@ int CreateUserDatabase(TDatabaseSet& db, const QString& path) {
     if (user.DatabaseName() != path)
         user.SetDatabaseName(path);
     user.Open(true);
-    user.CommitIfActive();
-    user.StartTransaction();
+    // Every creating statement, the copy of the common rows included, is one transaction: a
+    // creation that fails or is killed half way leaves no tables that a later start would take
+    // for a complete database.
+    TDbTransaction transaction(user);
     const std::vector<TUserTable>& tables = UserTables();
     CreateTable(user, tables[0], kTableTraces[0]);
     user.ExecTraced(FirstSegmentRowStatement(), 17);
     CreateTable(user, tables[1], kTableTraces[1]);
     CreateTable(user, tables[2], kTableTraces[2]);
     CopyParameters(db, 0, 0);
-    user.Commit();
+    transaction.Commit();
     return 1;
+}
+
+int RestoreCommonRows(TDatabaseSet& db) {
+    TDbQuery& q = db.SQLQuery1;
+    q.Open(CommonRowCountQuery(), 70);
+    const int present = q.Eof() ? 0 : q.FieldAsInteger(QStringLiteral("cnt"));
+    q.Close();
+    if (present > 0)
+        return 0;
+    TDbQuery& tpl = db.SQLQueryTpl;
+    tpl.Open(CommonRowCountQuery(), 71);
+    const int inTemplate = tpl.Eof() ? 0 : tpl.FieldAsInteger(QStringLiteral("cnt"));
+    tpl.Close();
+    if (inTemplate == 0)
+        return 0;
+    CopyParameters(db, 0, 0);
+    return inTemplate;
 }
 
 void UpgradeUserDatabase(TDatabaseSet& db) {
@@ -105,7 +124,11 @@ TUserDbOpening OpenUserDatabase(TDatabaseSet& db, const QString& path) {
         if (HasAllUserTables(user)) {
             user.Hooks().Log(QStringLiteral("UpdateCheck Datenbank ") + fileName);
             UpgradeUserDatabase(db);
-            return udUpgraded;
+            const int restored = RestoreCommonRows(db);
+            if (restored == 0)
+                return udUpgraded;
+            user.Hooks().Log(QStringLiteral("Common rows restored: ") + QString::number(restored));
+            return udRepaired;
         }
         user.Close();
     }

@@ -11,10 +11,19 @@ int CreateUserDatabase(TDatabaseSet& db, const QString& path);
 // Adds to the open user database every column of the three column arrays that it lacks.
 void UpgradeUserDatabase(TDatabaseSet& db);
 
-enum TUserDbOpening { udCreated, udUpgraded };
+// Copies the template's common parameter rows (pid 0) into a user database that has none of
+// them (one that an older version left without them). Returns the number of rows copied.
+int RestoreCommonRows(TDatabaseSet& db);
+
+enum TUserDbOpening {
+    udCreated,
+    udUpgraded,
+    udRepaired // upgraded, and the common rows it lacked were copied from the template
+};
 
 // Opens the user database at path for the start of the program: a file with all three tables is
-// upgraded, anything else (no folder, no file, a missing table) is created anew.
+// upgraded (and given the common rows when it lacks them), anything else (no folder, no file, a
+// missing table) is created anew.
 TUserDbOpening OpenUserDatabase(TDatabaseSet& db, const QString& path);
 
 // Copies every template parameter row of template node s to user node d in one multi-row insert.

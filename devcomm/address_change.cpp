@@ -66,7 +66,10 @@ TAddressOutcome ChangeDeviceAddress(TDatabaseSet& db, TDeviceContext& context, T
     }
     link.CloseConnection();
     const QStringList statements = AddressStatements(db, info, before.Address);
+    // The node's address and its address row change together.
+    TDbTransaction transaction(db.SQLite3Con);
     db.SQLite3Con.Execute(statements[0], 1);
     db.SQLite3Con.Execute(statements[1], 2);
+    transaction.Commit();
     return aoDone;
 }

@@ -134,3 +134,31 @@ TEST_F(NodeManagerTest, AddNodeListShowsTheBrandsDevicesInTemplateOrderAndLangua
         EXPECT_EQ(got, c.Expected) << c.Devices << " " << c.Language;
     }
 }
+
+TEST_F(NodeManagerTest, TemplateWordsInNumberColumnsAreCopiedAsTextAndTheAddCompletes) {
+    // Written bare, inf and nan would name columns and fail the insert half way through.
+    ExecOnFile(F.Path("devices.db"), "UPDATE mb_node SET vendorID='inf' WHERE id=1391;"
+                                     "UPDATE mb_parameter SET textID='nan' WHERE pid=1392");
+    const int id = Manager.AddNodeFromTemplate(39);
+
+    EXPECT_EQ(F.UserRows("SELECT vendorID FROM mb_node WHERE title='Input'"), QStringList({"inf"}));
+    EXPECT_EQ(F.UserRows("SELECT p.textID FROM mb_parameter p JOIN mb_node n"
+                         " ON n.id=p.pid WHERE n.title='Relay''s contact'"),
+              QStringList({"nan"}));
+    EXPECT_EQ(F.UserRows("SELECT count(*) FROM mb_node WHERE id=" + QString::number(id) +
+                         " OR parentID=" + QString::number(id)),
+              QStringList({"3"}));
+}
+
+TEST_F(NodeManagerTest, AddThatFailsHalfWayLeavesNothingAndTheNextChangeStoresOnlyItself) {
+    // The sub-node's parameter rows cannot be read: the device row and the first rows were
+    // already written when the copy fails.
+    ExecOnFile(F.Path("devices.db"), "ALTER TABLE mb_parameter DROP COLUMN label");
+    EXPECT_ANY_THROW(Manager.AddNodeFromTemplate(39));
+    EXPECT_FALSE(F.Db.SQLite3Con.InTransaction());
+
+    F.Db.SQLite3Con.Execute(QStringLiteral("UPDATE mb_segment SET tag='L1'"), 0);
+    EXPECT_EQ(F.UserRows("SELECT count(*) FROM mb_node"), QStringList({"0"}));
+    EXPECT_EQ(F.UserRows("SELECT count(*) FROM mb_parameter WHERE pid<>0"), QStringList({"0"}));
+    EXPECT_EQ(F.UserRows("SELECT tag FROM mb_segment"), QStringList({"L1"}));
+}

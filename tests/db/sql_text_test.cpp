@@ -8,11 +8,26 @@ TEST(SqlText, QuoteDoublesEveryApostrophe) {
     EXPECT_EQ(SqlQuote(QStringLiteral("O'Brien''s")), QStringLiteral("'O''Brien''''s'"));
 }
 
-TEST(SqlText, NumbersFromTemplateTextStayBareOrBecomeZero) {
-    EXPECT_EQ(SqlNumber(QStringLiteral(" 45010 ")), QStringLiteral("45010"));
-    EXPECT_EQ(SqlNumber(QStringLiteral("-1")), QStringLiteral("-1"));
-    EXPECT_EQ(SqlNumber(QStringLiteral("0.5")), QStringLiteral("0.5"));
-    EXPECT_EQ(SqlNumber(QStringLiteral("1);DROP TABLE mb_node")), QStringLiteral("0"));
+TEST(SqlText, OnlyFiniteDecimalNumbersFromATemplateGoInBare) {
+    const struct {
+        const char* text;
+        const char* sql;
+    } cases[] = {
+        {" 45010 ", "45010"},
+        {"-1", "-1"},
+        {"0.5", "0.5"},
+        {"2.5e3", "2.5e3"},
+        {"inf", "'inf'"},
+        {"-Infinity", "'-Infinity'"},
+        {"nan", "'nan'"},
+        {"1e999", "'1e999'"},
+        {"0x1A", "'0x1A'"},
+        {"", "''"},
+        {"1);DROP TABLE mb_node", "'1);DROP TABLE mb_node'"},
+        {"1'", "'1'''"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SqlNumber(QString::fromLatin1(c.text)), QString::fromLatin1(c.sql)) << c.text;
 }
 
 TEST(SqlText, SegmentCreationStatementHasSevenLines) {

@@ -89,8 +89,11 @@ TEST(UserDatabase, MissingColumnsAreAddedInArrayOrderWithDefaults) {
               added.indexOf("Add Field: mb_node.collapse"));
     EXPECT_EQ(added.filter("mb_segment").size() + added.filter("mb_parameter").size(), 0);
     EXPECT_EQ(added.size(), 21 - 5);
-    for (const auto& trace : f.Traces)
-        EXPECT_EQ(trace.first, 23);
+    // Every statement is a column of mb_node; the one query counts the common rows.
+    for (const auto& trace : f.Traces) {
+        if (!trace.second.startsWith(QStringLiteral("SQLQuery1: ")))
+            EXPECT_EQ(trace.first, 23);
+    }
     EXPECT_EQ(RowsOf(path, "SELECT id, name, addr, load, collapse, icon FROM mb_node"),
               QStringList({"7|DI4|3|||-1"}));
     const QStringList after = RowsOf(path, "SELECT sql FROM sqlite_master");
@@ -153,4 +156,37 @@ TEST(UserDatabase, MissingTemplateParameterTableIsAnErrorNotAnEmptyFile) {
     f.Db.SQLite3ConTpl.SetDatabaseName(f.Path(QStringLiteral("nothing.db")));
     EXPECT_ANY_THROW(f.Db.SQLite3ConTpl.Open(false));
     EXPECT_FALSE(QFileInfo::exists(f.Path(QStringLiteral("nothing.db"))));
+}
+
+TEST(UserDatabase, CreationThatFailsCopyingTheCommonRowsLeavesNoTables) {
+    TDbFixture f;
+    f.OpenTemplate();
+    ExecOnFile(f.Path("devices.db"), "ALTER TABLE mb_parameter DROP COLUMN label");
+    const QString path = f.Path(QStringLiteral("u/new.db"));
+
+    EXPECT_ANY_THROW(OpenUserDatabase(f.Db, path));
+    // The user's next change cannot commit the tables the failed creation made.
+    EXPECT_ANY_THROW(
+        f.Db.SQLite3Con.Execute(QStringLiteral("INSERT INTO mb_node (pid) VALUES(1)"), 11));
+    f.Db.CloseAll();
+    EXPECT_TRUE(RowsOf(path, "SELECT name FROM sqlite_master").isEmpty());
+}
+
+TEST(UserDatabase, DatabaseWithoutCommonRowsIsRepairedOnceAndSaysSo) {
+    TDbFixture f;
+    f.OpenTemplate();
+    const QString path = f.Path(QStringLiteral("u.db"));
+    CreateUserDatabase(f.Db, path);
+    f.Db.SQLite3Con.Execute(QStringLiteral("INSERT INTO mb_node (pid,name) VALUES(1,'AI4')"), 11);
+    f.Db.SQLite3Con.Execute(QStringLiteral("DELETE FROM mb_parameter WHERE pid=0"), 0);
+    f.Db.SQLite3Con.Close();
+    f.Log.clear();
+
+    EXPECT_EQ(OpenUserDatabase(f.Db, path), udRepaired);
+    EXPECT_EQ(f.Log, QStringList({"UpdateCheck Datenbank u.db", "Common rows restored: 2"}));
+    f.Db.SQLite3Con.Close();
+    EXPECT_EQ(RowsOf(path, "SELECT pid, modreg, value FROM mb_parameter ORDER BY sorting"),
+              QStringList({"0|45201|Halle 1", "0|45213|O'Brien"}));
+    EXPECT_EQ(RowsOf(path, "SELECT name FROM mb_node"), QStringList({"AI4"}));
+    EXPECT_EQ(OpenUserDatabase(f.Db, path), udUpgraded);
 }
