@@ -25,23 +25,18 @@ void RecordNodeTime(TDatabaseSet& db, int deviceId, TNodeTimeKind kind, const QD
     const QString column =
         kind == ntRead ? QStringLiteral("lastread") : QStringLiteral("lastwrite");
     const QString time = when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
-    user.CommitIfActive();
-    user.StartTransaction();
-    try {
-        user.ExecTraced(QLatin1String(kCreateTable), kTraceTimes);
-        user.ExecTraced(QLatin1String(kCreateTrigger), kTraceTimes);
-        user.ExecTraced(
-            QStringLiteral("INSERT OR IGNORE INTO mb_nodetime (id) VALUES (%1)").arg(deviceId),
-            kTraceTimes);
-        user.ExecTraced(QStringLiteral("UPDATE mb_nodetime SET %1='%2' WHERE id=%3")
-                            .arg(column, time)
-                            .arg(deviceId),
-                        kTraceTimes);
-        user.Commit();
-    } catch (...) {
-        user.Rollback();
-        throw;
-    }
+    // Table, trigger and time together, or nothing.
+    TDbTransaction transaction(user);
+    user.ExecTraced(QLatin1String(kCreateTable), kTraceTimes);
+    user.ExecTraced(QLatin1String(kCreateTrigger), kTraceTimes);
+    user.ExecTraced(
+        QStringLiteral("INSERT OR IGNORE INTO mb_nodetime (id) VALUES (%1)").arg(deviceId),
+        kTraceTimes);
+    user.ExecTraced(QStringLiteral("UPDATE mb_nodetime SET %1='%2' WHERE id=%3")
+                        .arg(column, time)
+                        .arg(deviceId),
+                    kTraceTimes);
+    transaction.Commit();
 }
 
 TNodeTimes ReadNodeTimes(TDatabaseSet& db, int deviceId) {

@@ -64,27 +64,6 @@ std::optional<TImportItem> PlanRow(const TParameterEntry& fileEntry,
     return item;
 }
 
-// Rolls back what a failed statement left open, so that no later commit stores half an import.
-class TImportTransaction {
-public:
-    explicit TImportTransaction(TDbConnection& connection) : Connection_(connection) {
-        Connection_.CommitIfActive();
-        Connection_.StartTransaction();
-    }
-    ~TImportTransaction() {
-        if (!Done_ && Connection_.InTransaction())
-            Connection_.Rollback();
-    }
-    void Commit() {
-        Connection_.Commit();
-        Done_ = true;
-    }
-
-private:
-    TDbConnection& Connection_;
-    bool Done_ = false;
-};
-
 } // namespace
 
 bool SameTemplate(const TParameterSetHeader& file, const TParameterSetHeader& node) {
@@ -108,7 +87,9 @@ TImportPlan PlanImport(const TParameterSet& file, const TParameterSet& node,
 
 void ApplyImport(TDatabaseSet& db, const TImportPlan& plan, int segmentId) {
     TDbConnection& user = db.SQLite3Con;
-    TImportTransaction transaction(user);
+    // One scope: all rows and their copies, or (on any failure) none of them. A caller may wrap
+    // it in a scope of its own, to store more with it.
+    TDbTransaction transaction(user);
     for (const TImportItem& item : plan.Items) {
         if (item.Action != iaStore)
             continue;
