@@ -32,7 +32,8 @@ if start_devsim 1502 || { stop_devsim; start_devsim 0; }; then
     devsim_port=$(sed -n 's/.*listening: Modbus TCP on [0-9.]*:\([0-9]*\)$/\1/p' "$devsim_log")
     echo "Simulated devices are running: UT10 at address 1, AI4 at 2, DI4 at 3, DO4 at 4."
     echo "To reach them: Settings › Communication › Modbus TCP, host 127.0.0.1, port $devsim_port;"
-    echo "then Device › Read from device with one of those addresses. Simulator log: $devsim_log"
+    echo "then Device › Read from device with one of those addresses, or Device › Scan bus to find"
+    echo "and add them all. Simulator log: $devsim_log"
 else
     echo "The device simulator did not start (see $devsim_log); Parsetta starts without it."
 fi

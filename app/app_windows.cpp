@@ -7,6 +7,7 @@
 #include "app/main_form.h"
 #include "app/modbus_diag_form.h"
 #include "app/popup_form.h"
+#include "app/scan_bus_form.h"
 #include "app/settings_form.h"
 
 TAppWindows& AppWindows() {
@@ -25,6 +26,7 @@ std::unique_ptr<TMainForm> CreateAppWindows(const TStartEnvironment& env) {
     w.DeviceDiagForm = new TDeviceDiagForm(main.get());
     w.SettingsForm = new TSettingsForm(main.get());
     w.AddressForm = new TAddressForm(main.get());
+    w.ScanBusForm = new TScanBusForm(main.get());
     QObject::connect(main.get(), &QObject::destroyed, [] { AppWindows() = TAppWindows(); });
     return main;
 }

@@ -12,8 +12,9 @@ class TModbusDiagForm;
 class TDeviceDiagForm;
 class TSettingsForm;
 class TAddressForm;
+class TScanBusForm;
 
-// The program's eight windows, each created once; reached from anywhere through AppWindows().
+// The program's nine windows, each created once; reached from anywhere through AppWindows().
 struct TAppWindows {
     TMainForm* MainForm = nullptr;
     TAddForm* AddForm = nullptr;
@@ -23,6 +24,7 @@ struct TAppWindows {
     TDeviceDiagForm* DeviceDiagForm = nullptr;
     TSettingsForm* SettingsForm = nullptr;
     TAddressForm* AddressForm = nullptr;
+    TScanBusForm* ScanBusForm = nullptr;
 };
 
 TAppWindows& AppWindows();

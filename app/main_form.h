@@ -12,6 +12,7 @@
 #include "db/database_set.h"
 #include "db/node_manager.h"
 #include "db/node_selection.h"
+#include "devcomm/bus_inventory.h"
 #include "devcomm/device_connection.h"
 #include "devcomm/device_context.h"
 #include "i18n/text_list.h"
@@ -39,6 +40,8 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TParameterGridDelegate;
+class TScanBusForm;
+struct TScanRowTexts;
 
 // The main window: owns the brand accessor, both databases, the node tree, the info panel and the
 // notebook for the whole run, runs the delayed start sequence and the orderly shutdown.
@@ -130,6 +133,9 @@ public:
     void SpeedButtonWriteToDeviceClick(bool fromPopup = false);
     void MenuItemChangeAddrClick(bool fromPopup = false);
     TDeviceConnection& DeviceConnection() { return Connection_; }
+    // "Scan bus": the scan dialog over the current connection, held against the segment.
+    void MenuItemScanBusClick();
+    const TBusScanResult& LastScan() const { return LastScan_; }
     QString StatusPanelText(int panel) const;
     // The connection in the status bar, in the current language.
     void ShowConnectionStatus();
@@ -202,6 +208,12 @@ private:
     std::optional<int> AskAddress(int proposed);
     void PrepareDeviceContext();
     void ReselectNode(int nodeId);
+    void ScanBusStart(TScanBusForm* form);
+    void ScanBusAdd(TScanBusForm* form);
+    void ScanBusShow(TScanBusForm* form);
+    void ShowScanResult(TScanBusForm* form);
+    QStringList ScanStationCells(const TScanStation& station, const TInventoryEntry* entry) const;
+    std::vector<TScanRowTexts> ScanRows() const;
     void SetupParameterGrid();
     void SetupGridWidgets();
     void ClearParameterGrid();
@@ -266,6 +278,8 @@ private:
     std::unique_ptr<TNodeManager> NodeManager_;
     TNodeTree Tree_;
     TDeviceInfo DeviceInfo_;
+    TBusScanResult LastScan_;
+    std::vector<TInventoryEntry> LastEntries_;
     QString SelectedDeviceName_;
     QPoint LastMousePos_{-1, -1};
     int CurrentRow_ = 0;
@@ -281,6 +295,7 @@ private:
     QToolButton* SpeedButtonReadFromDevice_ = nullptr;
     QToolButton* SpeedButtonWriteToDevice_ = nullptr;
     QToolButton* SpeedButtonAddNode_ = nullptr;
+    QToolButton* SpeedButtonScanBus_ = nullptr;
     QTreeWidget* NodeTreeView_ = nullptr;
     QWidget* PanelInfo_ = nullptr;
     QLabel* NodeLabel_ = nullptr;

@@ -70,6 +70,10 @@ void TMainForm::SetupDeviceCommands() {
               [this] { SpeedButtonReadFromDeviceClick(false); });
     OnCommand(SpeedButtonWriteToDevice_, &QToolButton::clicked,
               [this] { SpeedButtonWriteToDeviceClick(false); });
+    for (const char* name : {"MenuItemScanBus", "PopupItemScanBus"})
+        for (QAction* action : findChildren<QAction*>(QLatin1String(name)))
+            OnCommand(action, &QAction::triggered, &TMainForm::MenuItemScanBusClick);
+    OnCommand(SpeedButtonScanBus_, &QToolButton::clicked, &TMainForm::MenuItemScanBusClick);
     if (QAction* communication = findChild<QAction*>(QStringLiteral("MenuItemCommunication")))
         OnCommand(communication, &QAction::triggered, &TMainForm::MenuItemCommunicationClick);
     Connection_.OnError = [this](const QString& text) {

@@ -37,6 +37,7 @@ const TCaption kActionCaptions[] = {
     {"MenuItemReadFromDevice", &rs_main::rsreadfromdevi},
     {"MenuItemWriteToDevice", &rs_main::rswritetodevic},
     {"MenuItemChangeAddress", &rs_main::rschangeaddres},
+    {"MenuItemScanBus", &rs_main::rsbusabsuchen},
     {"MenuItemDiagDevice", &rs_main::rsgertediagnos},
     {"MenuItemDiagModbus", &rs_main::rsmodbusdiagno},
     {"MenuItemLangDE", &rs_main::rsdeutsch},
@@ -52,6 +53,7 @@ const TCaption kActionCaptions[] = {
     {"PopupItemReadFromDevice", &rs_main::rsreadfromdevi},
     {"PopupItemWriteToDevice", &rs_main::rswritetodevic},
     {"PopupItemChangeAddress", &rs_main::rschangeaddres},
+    {"PopupItemScanBus", &rs_main::rsbusabsuchen},
     {"PopupItemCancel", &rs_main::rscancel},
 };
 
@@ -65,6 +67,7 @@ const TCaption kButtonHints[] = {
     {"SpeedButtonReadFromDevice", &rs_main::rsreadfromdevi},
     {"SpeedButtonWriteToDevice", &rs_main::rswritetodevic},
     {"SpeedButtonAddNode", &rs_main::rsaddnode},
+    {"SpeedButtonScanBus", &rs_main::rsbusabsuchen},
 };
 
 } // namespace

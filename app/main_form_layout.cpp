@@ -120,11 +120,14 @@ QWidget* TMainForm::BuildLeftPanel() {
         AddSpeedButton(PanelTreeHead_, "SpeedButtonWriteToDevice", images.Icon(kImageWrite));
     SpeedButtonAddNode_ = AddSpeedButton(PanelTreeHead_, "SpeedButtonAddNode",
                                          style->standardIcon(QStyle::SP_FileDialogNewFolder));
+    SpeedButtonScanBus_ = AddSpeedButton(PanelTreeHead_, "SpeedButtonScanBus",
+                                         style->standardIcon(QStyle::SP_FileDialogContentsView));
     DatabaseSpeedButton_->move(4, 3);
     DeviceInfoSpeedButton_->move(4 + kSpeedButtonSize + 2, 3);
     SpeedButtonReadFromDevice_->setToolTip(QStringLiteral("ReadFromDevice"));
     SpeedButtonWriteToDevice_->setToolTip(QStringLiteral("WriteToDevice"));
     SpeedButtonAddNode_->setToolTip(QStringLiteral("AddNode"));
+    SpeedButtonScanBus_->setToolTip(QStringLiteral("Bus absuchen ..."));
     SpeedButtonReadFromDevice_->setEnabled(false);
     SpeedButtonWriteToDevice_->setEnabled(false);
 
@@ -294,6 +297,8 @@ void TMainForm::BuildDeviceMenu() {
     MenuItemWriteToDevice_->setEnabled(false);
     AddSeparator(menu);
     AddItem(menu, "MenuItemChangeAddress", QStringLiteral("Change address"));
+    AddSeparator(menu);
+    AddItem(menu, "MenuItemScanBus", QStringLiteral("Bus absuchen ..."));
 }
 
 void TMainForm::BuildDiagnosticMenu() {
@@ -342,6 +347,7 @@ void TMainForm::BuildPopupMenu() {
     AddItem(PopupMenuNode_, "PopupItemWriteToDevice", QStringLiteral("WriteToDevice"));
     AddSeparator(PopupMenuNode_);
     AddItem(PopupMenuNode_, "PopupItemChangeAddress", QStringLiteral("Change address"));
+    AddItem(PopupMenuNode_, "PopupItemScanBus", QStringLiteral("Bus absuchen ..."));
     AddSeparator(PopupMenuNode_);
     QAction* cancel = AddItem(PopupMenuNode_, "PopupItemCancel", QStringLiteral("Cancel"));
     connect(cancel, &QAction::triggered, PopupMenuNode_, &QMenu::close);

@@ -120,6 +120,7 @@ void TMainForm::FormResize() {
     const int head = PanelTreeHead_->width();
     const int addLeft = head - SpeedButtonAddNode_->width() - 5;
     SpeedButtonAddNode_->move(addLeft, SpeedButtonAddNode_->y());
+    SpeedButtonScanBus_->move(addLeft - 26, SpeedButtonScanBus_->y());
     SpeedButtonWriteToDevice_->move(addLeft - 52, SpeedButtonWriteToDevice_->y());
     SpeedButtonReadFromDevice_->move(addLeft - 52 - 24, SpeedButtonReadFromDevice_->y());
     PanelBESCHALTUNG_->move(PanelInfo_->width() - PanelBESCHALTUNG_->width() - 10,

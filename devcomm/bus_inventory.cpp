@@ -35,6 +35,17 @@ TInventoryStatus StatusOf(const TDeviceInfo& info, const TInventoryDevice& node)
     return isInInventory;
 }
 
+void TakeNode(TInventoryEntry& entry, const TInventoryDevice& device) {
+    entry.NodeId = device.NodeId;
+    entry.InventoryAddress = device.Address;
+    entry.InventoryFirmware = device.Firmware;
+    entry.InventoryType = device.TypeCode;
+    entry.InventoryRfid = device.Rfid;
+    entry.InventoryTag = device.Tag;
+    if (entry.FullNameId == 0)
+        entry.FullNameId = device.FullNameId;
+}
+
 } // namespace
 
 std::vector<TInventoryDevice> LoadSegmentInventory(TDatabaseSet& db, int segmentId) {
@@ -95,11 +106,7 @@ ClassifyScan(const TBusScanResult& scan, const std::vector<TInventoryDevice>& in
             if (const int node = MatchNode(station.Info, inventory, claimed); node >= 0) {
                 const TInventoryDevice& device = inventory[static_cast<size_t>(node)];
                 claimed[static_cast<size_t>(node)] = true;
-                entry.NodeId = device.NodeId;
-                entry.InventoryAddress = device.Address;
-                entry.InventoryFirmware = device.Firmware;
-                if (entry.FullNameId == 0)
-                    entry.FullNameId = device.FullNameId;
+                TakeNode(entry, device);
                 entry.Status = StatusOf(station.Info, device);
             }
         }
@@ -111,10 +118,8 @@ ClassifyScan(const TBusScanResult& scan, const std::vector<TInventoryDevice>& in
             continue;
         TInventoryEntry entry;
         entry.Status = isMissing;
-        entry.NodeId = device.NodeId;
-        entry.Address = entry.InventoryAddress = device.Address;
-        entry.InventoryFirmware = device.Firmware;
-        entry.FullNameId = device.FullNameId;
+        entry.Address = device.Address;
+        TakeNode(entry, device);
         entries.push_back(entry);
     }
     return entries;

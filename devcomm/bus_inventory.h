@@ -44,6 +44,10 @@ struct TInventoryEntry {
     int InventoryFirmware = -1;
     int FullNameId = 0; // the template's (found) or the node's (missing) long name
     std::optional<int> TemplateId;
+    // What the inventory holds of its node (empty without one).
+    QString InventoryType;
+    QString InventoryRfid;
+    QString InventoryTag;
 };
 
 // The segment's devices with their stored firmware (query trace 60).

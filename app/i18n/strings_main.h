@@ -60,7 +60,8 @@
     X(rsdiesicherung, "Die Sicherung darf nicht die geoeffnete Datenbank ueberschreiben.") \
     X(rseinstellersetzt, "Gespeicherte Einstellungen, die nicht verwendet werden koennen, wurden ersetzt: %s") \
     X(rsdiespracheko, "Die Sprache wurde nicht umgestellt: %s") \
-    X(rsdergemeinsame, "Der Benutzerdatenbank fehlten die gemeinsamen Parameterzeilen; sie wurden aus der Vorlage ergaenzt.")
+    X(rsdergemeinsame, "Der Benutzerdatenbank fehlten die gemeinsamen Parameterzeilen; sie wurden aus der Vorlage ergaenzt.") \
+    X(rsbusabsuchen, "Bus absuchen ...")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_main, PARSETTA_RS_MAIN)

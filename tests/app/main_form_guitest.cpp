@@ -90,15 +90,16 @@ void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
              QStringList({"Datensicherung", "Rücksicherung", "-", "Beenden"}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemDevice")),
              QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
-                          "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern"}));
+                          "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern", "-",
+                          "Bus absuchen ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemSettings")),
              QStringList({"Deutsch", "English", "Français", "-", "Kommunikation ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemHelp")),
              QStringList({"Website", "Modbus Manual", "-", "Über RERUDADadivod ..."}));
-    QCOMPARE(
-        VisibleItems(MenuNamed(*form, "PopupMenuNode")),
-        QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
-                     "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern", "-", "Abbrechen"}));
+    QCOMPARE(VisibleItems(MenuNamed(*form, "PopupMenuNode")),
+             QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
+                          "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern",
+                          "Bus absuchen ...", "-", "Abbrechen"}));
     // The default protocol is the service interface, the one with Modbus diagnostics.
     QVERIFY(FindAction(form.get(), "MenuItemDiagModbus")->isEnabled());
     // The start selects the segment: it can be read, not written.
