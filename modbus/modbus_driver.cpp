@@ -265,7 +265,7 @@ TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, TArrayOfDouble& 
         header.ReadResult != iorOK)
         return ioEmptyPacket;
     const int32_t remaining = RemainingBytes(header.ReadBuffer);
-    if (!EchoMatches(request, header.ReadBuffer)) {
+    if (remaining < 0 || !HeaderMatches(request, header.ReadBuffer)) {
         Drain(*port, before, after);
         return ioCommError;
     }
@@ -283,7 +283,8 @@ TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, TArrayOfDouble& 
     return DecodeResponse(header, values);
 }
 
-bool TModBusDriver::EchoMatches(const BYTES& request, const BYTES& header) const {
+bool TModBusDriver::HeaderMatches(std::span<const uint8_t> request,
+                                  std::span<const uint8_t> header) const {
     const size_t echo = static_cast<size_t>(FEchoPosition);
     if (request.size() <= echo || header.size() <= echo)
         return false;
@@ -315,11 +316,10 @@ TProtocolIOResult TModBusDriver::TransferResult(const TIOPacket& packet) {
 TProtocolIOResult TModBusDriver::DecodePdu(TProtocolIOResult transfer, uint8_t station,
                                            std::span<const uint8_t> requestPdu,
                                            std::span<const uint8_t> responsePdu,
-                                           TRegisterShortfall shortfall, TArrayOfDouble& values) {
+                                           TArrayOfDouble& values) {
     values.clear();
     TProtocolIOResult result = transfer;
-    const TModbusPduAnswer answer =
-        DecodeModbusPdu(requestPdu, responsePdu, result == ioOk, shortfall);
+    const TModbusPduAnswer answer = DecodeModbusPdu(requestPdu, responsePdu, result == ioOk);
     if (result == ioOk) {
         if (answer.Kind == mpkMalformed)
             return ioCommError; // nothing of such an answer goes into the cache

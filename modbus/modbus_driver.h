@@ -76,8 +76,13 @@ public:
     // Validates the exchange held in the packet (request in WriteBuffer, answer in ReadBuffer),
     // updates the cache and returns the values.
     virtual TProtocolIOResult DecodeResponse(const TIOPacket& packet, TArrayOfDouble& values);
-    // Bytes of the answer still to be read after its first HeaderLength bytes.
+    // Bytes of the answer still to be read after its first HeaderLength bytes; negative when the
+    // header announces no answer that could follow.
     virtual int32_t RemainingBytes(std::span<const uint8_t> header);
+    // True when the first HeaderLength bytes of the answer belong to the request: the same device
+    // address (unit) and the request's function code or its exception form.
+    virtual bool HeaderMatches(std::span<const uint8_t> request,
+                               std::span<const uint8_t> header) const;
 
     // The station table for diagnostics and tests; both take IoLock. InspectStation calls visit
     // with the entry of the station and returns false when there is none.
@@ -101,8 +106,7 @@ protected:
     // ended with `transfer`, with the cache of the request's station updated.
     TProtocolIOResult DecodePdu(TProtocolIOResult transfer, uint8_t station,
                                 std::span<const uint8_t> requestPdu,
-                                std::span<const uint8_t> responsePdu, TRegisterShortfall shortfall,
-                                TArrayOfDouble& values);
+                                std::span<const uint8_t> responsePdu, TArrayOfDouble& values);
     // The PDU of the record: the write request of MemWriteFunction with values, otherwise the
     // read request of MemReadFunction; empty when there is none or the station is beyond 255.
     static BYTES EncodePdu(const TTagRec& tagRec, const TArrayOfDouble* values);
@@ -113,7 +117,6 @@ private:
     TProtocolIOResult Exchange(const BYTES& request, TArrayOfDouble& values,
                                const TPortNotifyEvent& before, const TPortNotifyEvent& after);
     TProtocolIOResult Broadcast(const BYTES& request);
-    bool EchoMatches(const BYTES& request, const BYTES& header) const;
     void Drain(TCommPortDriver& port, const TPortNotifyEvent& before,
                const TPortNotifyEvent& after);
     void ApplyAnswer(TModbusStation* station, const TModbusPduAnswer& answer,

@@ -1,5 +1,6 @@
 #include "modbus/modbus_pdu.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,58 +79,77 @@ bool ReadTarget(std::span<const uint8_t> request, TModbusPduAnswer& answer) {
     return true;
 }
 
-void DecodeRegisters(std::span<const uint8_t> data, TRegisterShortfall shortfall,
-                     TModbusPduAnswer& answer) {
-    if (shortfall == rsReject && data.size() < 2 * static_cast<size_t>(answer.Quantity)) {
-        answer.Kind = mpkMalformed;
-        return;
-    }
-    for (int i = 0; i < answer.Quantity; ++i) {
-        const size_t at = 2 * static_cast<size_t>(i);
-        answer.Values.push_back(at + 1 < data.size() ? WordAt(data, at) : 0);
-    }
+std::vector<double> UnpackRegisters(std::span<const uint8_t> data, int quantity) {
+    std::vector<double> registers;
+    for (int i = 0; i < quantity && 2 * static_cast<size_t>(i) + 1 < data.size(); ++i)
+        registers.push_back(WordAt(data, 2 * static_cast<size_t>(i)));
+    return registers;
+}
+
+// A read answer carries exactly the data asked for: a byte count that announces more or less,
+// or a frame that holds more or less than its byte count, belongs to no request of ours.
+bool ReadAnswerFits(std::span<const uint8_t> response, size_t dataBytes) {
+    return response.size() >= 2 && response[1] == dataBytes && response.size() == 2 + dataBytes;
+}
+
+// The answer to a write echoes the request's address and value (or start and quantity).
+bool WriteAnswerFits(std::span<const uint8_t> request, std::span<const uint8_t> response) {
+    return response.size() == 5 && std::equal(response.begin() + 1, response.end(),
+                                              request.begin() + 1, request.begin() + 5);
 }
 
 void DecodeData(std::span<const uint8_t> request, std::span<const uint8_t> response,
-                bool transferOk, TRegisterShortfall shortfall, TModbusPduAnswer& answer) {
+                bool transferOk, TModbusPduAnswer& answer) {
     const uint8_t function = request[0];
     const auto requestData = request.size() > 6 ? request.subspan(6) : std::span<const uint8_t>{};
     const auto responseData =
         response.size() > 2 ? response.subspan(2) : std::span<const uint8_t>{};
+    const size_t quantity = static_cast<size_t>(answer.Quantity);
     answer.Kind = mpkData;
     answer.CacheOnFailure = true;
+    bool fits = true;
     switch (function) {
     case mfReadCoils:
     case mfReadDiscreteInputs:
         answer.Area = ReadArea(function);
-        if (transferOk)
+        fits = !transferOk || ReadAnswerFits(response, (quantity + 7) / 8);
+        if (transferOk && fits)
             answer.Values = UnpackBits(responseData, answer.Quantity);
-        return;
+        break;
     case mfReadHoldingRegisters:
     case mfReadInputRegisters:
         answer.Area = ReadArea(function);
-        if (transferOk)
-            DecodeRegisters(responseData, shortfall, answer);
-        return;
+        fits = !transferOk || ReadAnswerFits(response, 2 * quantity);
+        if (transferOk && fits)
+            answer.Values = UnpackRegisters(responseData, answer.Quantity);
+        break;
     case mfWriteSingleCoil:
         answer.Area = maCoils;
         answer.Values = {WordAt(request, 3) != 0 ? 1.0 : 0.0};
-        return;
+        break;
     case mfWriteSingleRegister:
         answer.Area = maHoldingRegisters;
         answer.Values = {static_cast<double>(WordAt(request, 3))};
-        return;
+        break;
     case mfWriteMultipleCoils:
         answer.Area = maCoils;
         answer.Values = UnpackBits(requestData, answer.Quantity);
-        return;
+        break;
     case mfWriteMultipleRegisters:
         answer.Area = maHoldingRegisters;
-        DecodeRegisters(requestData, rsZeroFill, answer);
-        return;
+        answer.Values = UnpackRegisters(requestData, answer.Quantity);
+        break;
     default:
         answer.Kind = mpkMalformed;
         answer.CacheOnFailure = false;
+        return;
+    }
+    const bool write = ReadArea(function) == maNone;
+    if (write)
+        fits = !transferOk || WriteAnswerFits(request, response);
+    if (!fits) {
+        answer.Kind = mpkMalformed;
+        answer.Values.clear();
     }
 }
 
@@ -138,7 +158,7 @@ TModbusPduAnswer DecodeExceptionStatus(std::span<const uint8_t> response, bool t
     answer.Area = maExceptionStatus;
     answer.Kind = mpkData;
     if (transferOk) {
-        if (response.size() < 2)
+        if (response.size() != 2)
             answer.Kind = mpkMalformed;
         else
             answer.ExceptionStatus = response[1];
@@ -147,9 +167,10 @@ TModbusPduAnswer DecodeExceptionStatus(std::span<const uint8_t> response, bool t
 }
 
 TModbusPduAnswer DecodeException(std::span<const uint8_t> request,
-                                 std::span<const uint8_t> response) {
+                                 std::span<const uint8_t> response, bool transferOk) {
     TModbusPduAnswer answer;
-    if (response.size() < 2)
+    // An exception answer is the function code and the exception code, nothing more.
+    if (response.size() < 2 || (transferOk && response.size() != 2))
         return answer;
     answer.Kind = mpkException;
     answer.ExceptionCode = response[1];
@@ -227,8 +248,7 @@ std::vector<uint8_t> EncodeWritePdu(const TModbusPduRequest& request,
 }
 
 TModbusPduAnswer DecodeModbusPdu(std::span<const uint8_t> requestPdu,
-                                 std::span<const uint8_t> responsePdu, bool transferOk,
-                                 TRegisterShortfall shortfall) {
+                                 std::span<const uint8_t> responsePdu, bool transferOk) {
     TModbusPduAnswer answer;
     if (requestPdu.empty())
         return answer;
@@ -236,13 +256,13 @@ TModbusPduAnswer DecodeModbusPdu(std::span<const uint8_t> requestPdu,
     const bool exceptionForm =
         !responsePdu.empty() && responsePdu[0] == (function | kModbusExceptionFlag);
     if (exceptionForm)
-        return DecodeException(requestPdu, responsePdu);
+        return DecodeException(requestPdu, responsePdu, transferOk);
     if (transferOk && (responsePdu.empty() || responsePdu[0] != function))
         return answer;
     if (function == mfReadExceptionStatus)
         return DecodeExceptionStatus(responsePdu, transferOk);
     if (!ReadTarget(requestPdu, answer))
         return answer;
-    DecodeData(requestPdu, responsePdu, transferOk, shortfall, answer);
+    DecodeData(requestPdu, responsePdu, transferOk, answer);
     return answer;
 }

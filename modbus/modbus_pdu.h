@@ -62,12 +62,6 @@ enum TModbusPduKind {
     mpkMalformed  // an answer that cannot belong to the request or lacks data
 };
 
-// How a register answer with fewer data bytes than requested registers is treated.
-enum TRegisterShortfall {
-    rsReject,  // the answer is malformed
-    rsZeroFill // the missing registers read as 0
-};
-
 struct TModbusPduAnswer {
     TModbusPduKind Kind = mpkMalformed;
     uint8_t ExceptionCode = 0;
@@ -79,9 +73,11 @@ struct TModbusPduAnswer {
     uint8_t ExceptionStatus = 0; // function 7
 };
 
-// Decodes an answer PDU against its request PDU. With transferOk false only the target
+// Decodes an answer PDU against its request PDU. An answer is malformed unless its length fits
+// its function exactly: a read answer's byte count is the one the quantity asked for and the data
+// that follows is exactly that long, a write answer echoes the request's address and value (or
+// start and quantity), an exception answer is two bytes. With transferOk false only the target
 // (Area, Start, Quantity, CacheOnFailure) is worked out, so that the caller can mark it failed.
 // Never reads outside either span.
 TModbusPduAnswer DecodeModbusPdu(std::span<const uint8_t> requestPdu,
-                                 std::span<const uint8_t> responsePdu, bool transferOk,
-                                 TRegisterShortfall shortfall);
+                                 std::span<const uint8_t> responsePdu, bool transferOk);

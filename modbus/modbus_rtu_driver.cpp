@@ -35,5 +35,5 @@ TProtocolIOResult TModBusRTUDriver::DecodeResponse(const TIOPacket& packet,
     // A corrupted frame leaves the cache alone.
     if (transfer == ioOk && (!RtuCheckFieldValid(request) || !RtuCheckFieldValid(response)))
         return ioCommError;
-    return DecodePdu(transfer, request[0], RtuPdu(request), RtuPdu(response), rsReject, values);
+    return DecodePdu(transfer, request[0], RtuPdu(request), RtuPdu(response), values);
 }

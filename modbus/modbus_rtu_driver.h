@@ -13,7 +13,7 @@ public:
     bool SupportsBroadcast() const override { return true; }
     BYTES EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values) override;
     // Besides the shared rules: address of answer and request must agree and both frames must
-    // carry a valid check field. An answer with fewer registers than requested is rejected.
+    // carry a valid check field.
     TProtocolIOResult DecodeResponse(const TIOPacket& packet, TArrayOfDouble& values) override;
     int32_t RemainingBytes(std::span<const uint8_t> header) override;
 

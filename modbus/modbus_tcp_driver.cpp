@@ -15,11 +15,19 @@ TModBusTCPDriver::~TModBusTCPDriver() {
 }
 
 BYTES TModBusTCPDriver::EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values) {
-    return TcpFrame(static_cast<uint8_t>(tagRec.PLCStation), EncodePdu(tagRec, values));
+    const BYTES pdu = EncodePdu(tagRec, values);
+    if (pdu.empty())
+        return {};
+    return TcpFrame(FTransactionId.fetch_add(1), static_cast<uint8_t>(tagRec.PLCStation), pdu);
 }
 
 int32_t TModBusTCPDriver::RemainingBytes(std::span<const uint8_t> header) {
     return TcpRemainingBytes(header);
+}
+
+bool TModBusTCPDriver::HeaderMatches(std::span<const uint8_t> request,
+                                     std::span<const uint8_t> header) const {
+    return TModBusDriver::HeaderMatches(request, header) && TcpHeaderMatches(request, header);
 }
 
 TProtocolIOResult TModBusTCPDriver::DecodeResponse(const TIOPacket& packet,
@@ -30,9 +38,8 @@ TProtocolIOResult TModBusTCPDriver::DecodeResponse(const TIOPacket& packet,
     if (request.size() <= kTcpEchoPosition)
         return ioDriverError;
     TProtocolIOResult transfer = TransferResult(packet);
-    const size_t unit = kTcpEchoPosition - 1;
-    if (transfer == ioOk && (response.size() <= unit || response[unit] != request[unit]))
+    if (transfer == ioOk && (!TcpHeaderMatches(request, response) || !TcpLengthFits(response)))
         transfer = ioCommError;
     return DecodePdu(transfer, request[kTcpEchoPosition - 1], TcpPdu(request), TcpPdu(response),
-                     rsZeroFill, values);
+                     values);
 }

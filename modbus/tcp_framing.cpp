@@ -1,11 +1,20 @@
 #include "modbus/tcp_framing.h"
 
-std::vector<uint8_t> TcpFrame(uint8_t unit, std::span<const uint8_t> pdu) {
+namespace {
+
+int LengthField(std::span<const uint8_t> frame) {
+    return frame[4] << 8 | frame[5];
+}
+
+} // namespace
+
+std::vector<uint8_t> TcpFrame(uint16_t transaction, uint8_t unit, std::span<const uint8_t> pdu) {
     if (pdu.empty())
         return {};
     const size_t length = pdu.size() + 1;
     std::vector<uint8_t> frame{
-        0, 0, 0, 0, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF), unit};
+        static_cast<uint8_t>(transaction >> 8), static_cast<uint8_t>(transaction & 0xFF), 0,   0,
+        static_cast<uint8_t>(length >> 8),      static_cast<uint8_t>(length & 0xFF),      unit};
     frame.insert(frame.end(), pdu.begin(), pdu.end());
     return frame;
 }
@@ -18,7 +27,22 @@ std::span<const uint8_t> TcpPdu(std::span<const uint8_t> frame) {
 
 int TcpRemainingBytes(std::span<const uint8_t> header) {
     if (header.size() < kTcpHeaderLength)
-        return 0;
-    // Modbus PDUs keep the length below 256, so the high byte of the field is not needed.
-    return header[5] - 3;
+        return -1;
+    const int length = LengthField(header);
+    if (length < 3 || length > kTcpMaxLengthField)
+        return -1;
+    return length - 3;
+}
+
+bool TcpHeaderMatches(std::span<const uint8_t> request, std::span<const uint8_t> answer) {
+    if (request.size() < kTcpMbapLength || answer.size() < kTcpMbapLength)
+        return false;
+    const int length = LengthField(answer);
+    return answer[0] == request[0] && answer[1] == request[1] && answer[2] == 0 && answer[3] == 0 &&
+           length >= 3 && length <= kTcpMaxLengthField && answer[6] == request[6];
+}
+
+bool TcpLengthFits(std::span<const uint8_t> frame) {
+    return frame.size() >= kTcpMbapLength &&
+           static_cast<size_t>(LengthField(frame)) + kTcpMbapLength - 1 == frame.size();
 }

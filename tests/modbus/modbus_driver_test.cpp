@@ -184,11 +184,13 @@ TEST_F(RtuDriver, CorruptedCheckFieldGivesCommErrorAndLeavesTheCache) {
     EXPECT_THAT(range.Values(), Each(0.0));
 }
 
-TEST_F(RtuDriver, AnswerWithFewerRegistersThanAskedIsRejected) {
-    port.SetScript([](const BYTES&) { return RtuAnswer(1, 0x03, Registers({7, 8})); });
-    TArrayOfDouble values;
-    EXPECT_EQ(driver.ReadValues(Record(1, 3, 0, 3), values, true), ioCommError);
-    EXPECT_TRUE(values.empty());
+TEST_F(RtuDriver, AnswerWithFewerOrMoreRegistersThanAskedIsRejected) {
+    for (const BYTES& data : {Registers({7, 8}), Registers({7, 8, 9, 10})}) {
+        port.SetScript([&](const BYTES&) { return RtuAnswer(1, 0x03, data); });
+        TArrayOfDouble values;
+        EXPECT_EQ(driver.ReadValues(Record(1, 3, 0, 3), values, true), ioCommError) << data[0];
+        EXPECT_TRUE(values.empty());
+    }
 }
 
 TEST_F(RtuDriver, TruncatedAnswerTimesOutAndMarksTheRangeFailed) {
@@ -367,50 +369,95 @@ TEST_F(RtuDriver, RegisterBlockReadsAndWrites) {
     block.SetProtocolDriver(nullptr);
 }
 
-// ---- TCP ---------------------------------------------------------------------------------
+// ---- TCP ----------------------------------------------------------------------------------
 
-BYTES TcpAnswer(uint8_t unit, uint8_t function, const BYTES& data) {
-    return TcpFrame(unit, Pdu(function, data));
+// The answer to a request as a device sends it: the request's transaction identifier and unit.
+BYTES TcpAnswer(const BYTES& request, uint8_t function, const BYTES& data) {
+    return TcpFrame(static_cast<uint16_t>(request[0] << 8 | request[1]), request[6],
+                    Pdu(function, data));
 }
 
 TEST_F(TcpDriver, ReadsTwelveRegistersInTwoSteps) {
-    port.SetScript([](const BYTES&) {
-        BYTES answer = TcpAnswer(0x44, 0x03, Registers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-        answer[0] = 0x12; // the transaction identifier of the answer is not examined
-        answer[1] = 0x34;
-        return answer;
+    port.SetScript([](const BYTES& r) {
+        return TcpAnswer(r, 0x03, Registers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     });
     TArrayOfDouble values;
     EXPECT_EQ(driver.ReadValues(Record(68, 3, 3000, 12), values, true), ioOk);
     EXPECT_EQ(values.size(), 12u);
     EXPECT_EQ(values.back(), 12);
+    EXPECT_EQ(driver.ReadValues(Record(68, 3, 3000, 12), values, true), ioOk);
+    // The transaction identifier counts up with every request.
     EXPECT_THAT(port.WrittenRequests(),
-                ElementsAre(BYTES{0, 0, 0, 0, 0, 6, 0x44, 0x03, 0x0B, 0xB8, 0x00, 0x0C}));
-    EXPECT_THAT(port.ReadSizes(), ElementsAre(9, 27 - 3));
+                ElementsAre(BYTES{0, 0, 0, 0, 0, 6, 0x44, 0x03, 0x0B, 0xB8, 0x00, 0x0C},
+                            BYTES{0, 1, 0, 0, 0, 6, 0x44, 0x03, 0x0B, 0xB8, 0x00, 0x0C}));
+    EXPECT_THAT(port.ReadSizes(), ElementsAre(9, 27 - 3, 9, 27 - 3));
 }
 
 TEST_F(TcpDriver, ExceptionAnswerAfterNineBytes) {
-    port.SetScript([](const BYTES&) { return BYTES{0, 0, 0, 0, 0, 3, 0x44, 0x83, 0x02}; });
+    port.SetScript([](const BYTES& r) { return BYTES{r[0], r[1], 0, 0, 0, 3, 0x44, 0x83, 0x02}; });
     TArrayOfDouble values;
     EXPECT_EQ(driver.ReadValues(Record(68, 3, 3000, 12), values, true), ioIllegalRegAddress);
     EXPECT_THAT(port.ReadSizes(), ElementsAre(9));
 }
 
-TEST_F(TcpDriver, ShortAnswerReadsMissingRegistersAsZero) {
-    port.SetScript([](const BYTES&) { return TcpAnswer(1, 0x03, Registers({7, 8})); });
-    TArrayOfDouble values;
-    EXPECT_EQ(driver.ReadValues(Record(1, 3, 0, 4), values, true), ioOk);
-    EXPECT_THAT(values, ElementsAre(7, 8, 0, 0));
+// Answers that lie about the request they belong to or about their own length: each is a
+// communication error without values, and the next request gets its own answer.
+TEST_F(TcpDriver, AnswersThatDoNotFitTheRequestAreRejected) {
+    using TChange = std::function<BYTES(BYTES)>;
+    const auto registers = [](std::initializer_list<int> v) {
+        return [v](const BYTES& r) { return TcpAnswer(r, 0x03, Registers(v)); };
+    };
+    const struct {
+        const char* what;
+        std::function<BYTES(const BYTES&)> answer;
+        TChange change;
+        bool write = false;
+    } rows[] = {
+        {"late answer to the previous request", registers({7, 8}),
+         [](BYTES a) { return a[1]--, a; }},
+        {"protocol identifier 1", registers({7, 8}), [](BYTES a) { return a[3] = 1, a; }},
+        {"byte count larger than the frame", registers({7, 8}),
+         [](BYTES a) { return a[8] = 6, a; }},
+        {"one register fewer than asked", registers({7}), nullptr},
+        {"one register more than asked", registers({7, 8, 9}), nullptr},
+        {"length field 0", registers({7, 8}), [](BYTES a) { return a[5] = 0, a; }},
+        {"length field 260", registers({7, 8}), [](BYTES a) { return a[4] = 1, a[5] = 4, a; }},
+        {"length field one short", registers({7, 8}), [](BYTES a) { return a[5]--, a; }},
+        {"write answer with another value",
+         [](const BYTES& r) {
+             return TcpAnswer(r, 0x06, {0x00, 0x01, 0x00, 0x04});
+         },
+         nullptr, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        port.SetScript([&](const BYTES& r) {
+            const BYTES answer = row.answer(r);
+            return row.change ? row.change(answer) : answer;
+        });
+        TArrayOfDouble values;
+        EXPECT_EQ(row.write ? driver.WriteValues(Record(1, 6, 1, 1), {3}, true)
+                            : driver.ReadValues(Record(1, 3, 0, 2), values, true),
+                  ioCommError);
+        EXPECT_TRUE(values.empty());
+        port.SetScript([](const BYTES& r) { return TcpAnswer(r, 0x03, Registers({5, 6})); });
+        EXPECT_EQ(driver.ReadValues(Record(1, 3, 0, 2), values, true), ioOk);
+        EXPECT_THAT(values, ElementsAre(5, 6));
+    }
 }
 
 TEST_F(TcpDriver, UnitZeroIsAnOrdinaryRequest) {
-    port.SetScript([](const BYTES& r) { return TcpFrame(0, BYTES(r.begin() + 7, r.end())); });
+    port.SetScript([](const BYTES& r) { return r; }); // a write answer echoes the request
     EXPECT_EQ(driver.WriteValues(Record(0, 6, 9, 1), {3}, true), ioOk);
     EXPECT_THAT(port.ReadSizes(), ElementsAre(9, 3));
 }
 
 TEST_F(TcpDriver, AnswerOfAnotherUnitIsDrained) {
-    port.SetScript([](const BYTES&) { return TcpAnswer(2, 0x03, Registers({1})); });
+    port.SetScript([](const BYTES& r) {
+        BYTES answer = TcpAnswer(r, 0x03, Registers({1}));
+        answer[6] = 2;
+        return answer;
+    });
     TArrayOfDouble values;
     EXPECT_EQ(driver.ReadValues(Record(1, 3, 0, 1), values, true), ioCommError);
     EXPECT_EQ(port.Pending(), 0u);

@@ -85,7 +85,7 @@ TEST(ModbusRegisterValue, NonFiniteAndHugeValuesStayDefined) {
 TEST(DecodePdu, RegistersOfAReadAnswer) {
     const Bytes request{0x03, 0x0B, 0xB8, 0x00, 0x02};
     const Bytes response{0x03, 0x04, 0x12, 0x34, 0xFF, 0xFF};
-    const TModbusPduAnswer a = DecodeModbusPdu(request, response, true, rsReject);
+    const TModbusPduAnswer a = DecodeModbusPdu(request, response, true);
     EXPECT_EQ(a.Kind, mpkData);
     EXPECT_EQ(a.Area, maHoldingRegisters);
     EXPECT_EQ(a.Start, 3000);
@@ -93,23 +93,45 @@ TEST(DecodePdu, RegistersOfAReadAnswer) {
     EXPECT_THAT(a.Values, ElementsAre(0x1234, 0xFFFF));
 }
 
-TEST(DecodePdu, ShortRegisterAnswerIsRejectedOrZeroFilled) {
-    const Bytes request{0x04, 0x00, 0x00, 0x00, 0x03};
-    const Bytes response{0x04, 0x04, 0x00, 0x01, 0x00, 0x02};
-    EXPECT_EQ(DecodeModbusPdu(request, response, true, rsReject).Kind, mpkMalformed);
-    const TModbusPduAnswer zero = DecodeModbusPdu(request, response, true, rsZeroFill);
-    EXPECT_EQ(zero.Kind, mpkData);
-    EXPECT_EQ(zero.Area, maInputRegisters);
-    EXPECT_THAT(zero.Values, ElementsAre(1, 2, 0));
+TEST(DecodePdu, BitsOfAReadAnswer) {
+    const Bytes request{0x02, 0x00, 0x10, 0x00, 0x0C};
+    const TModbusPduAnswer a = DecodeModbusPdu(request, Bytes{0x02, 0x02, 0xA5, 0x03}, true);
+    EXPECT_EQ(a.Area, maDiscreteInputs);
+    EXPECT_THAT(a.Values, ElementsAre(1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0, 0));
 }
 
-TEST(DecodePdu, BitsStopAtTheEndOfTheAnswer) {
-    const Bytes request{0x02, 0x00, 0x10, 0x00, 0x0C};
-    EXPECT_THAT(DecodeModbusPdu(request, Bytes{0x02, 0x02, 0xA5, 0x03}, true, rsReject).Values,
-                ElementsAre(1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0, 0));
-    const TModbusPduAnswer cut = DecodeModbusPdu(request, Bytes{0x02, 0x02, 0x01}, true, rsReject);
-    EXPECT_EQ(cut.Area, maDiscreteInputs);
-    EXPECT_THAT(cut.Values, ElementsAre(1, 0, 0, 0, 0, 0, 0, 0));
+// Every answer whose length does not fit the request exactly is malformed: no register the
+// device did not send becomes a value, and no surplus passes unnoticed.
+TEST(DecodePdu, AnswersOfTheWrongLengthAreMalformed) {
+    const Bytes read3{0x04, 0x00, 0x00, 0x00, 0x03};
+    const Bytes bits12{0x02, 0x00, 0x10, 0x00, 0x0C};
+    const Bytes write6{0x06, 0x00, 0x01, 0x00, 0x03};
+    const Bytes write16{0x10, 0x00, 0x01, 0x00, 0x02, 0x04, 0x00, 0x0A, 0x01, 0x02};
+    const struct {
+        const char* what;
+        Bytes request;
+        Bytes response;
+    } rows[] = {
+        {"byte count and data short by a register", read3, {0x04, 0x04, 0, 1, 0, 2}},
+        {"byte count and data one register too many", read3, {0x04, 0x08, 0, 1, 0, 2, 0, 3, 0, 4}},
+        {"byte count right, data short", read3, {0x04, 0x06, 0, 1, 0, 2}},
+        {"byte count right, data too long", read3, {0x04, 0x06, 0, 1, 0, 2, 0, 3, 0}},
+        {"byte count above the frame", read3, {0x04, 0xFF, 0, 1, 0, 2, 0, 3}},
+        {"bits: byte count too small", bits12, {0x02, 0x01, 0xA5}},
+        {"bits: byte count too large", bits12, {0x02, 0x03, 0xA5, 0x03, 0x00}},
+        {"bits: data cut", bits12, {0x02, 0x02, 0xA5}},
+        {"write answer with another value", write6, {0x06, 0x00, 0x01, 0x00, 0x04}},
+        {"write answer with another address", write6, {0x06, 0x00, 0x02, 0x00, 0x03}},
+        {"write answer too short", write6, {0x06, 0x00, 0x01, 0x00}},
+        {"write answer too long", write6, {0x06, 0x00, 0x01, 0x00, 0x03, 0x00}},
+        {"multiple write with another quantity", write16, {0x10, 0x00, 0x01, 0x00, 0x01}},
+        {"exception answer too long", read3, {0x84, 0x02, 0x00}},
+    };
+    for (const auto& row : rows) {
+        const TModbusPduAnswer a = DecodeModbusPdu(row.request, row.response, true);
+        EXPECT_EQ(a.Kind, mpkMalformed) << row.what;
+        EXPECT_TRUE(a.Values.empty()) << row.what;
+    }
 }
 
 TEST(DecodePdu, WritesReportTheWrittenValues) {
@@ -133,7 +155,7 @@ TEST(DecodePdu, WritesReportTheWrittenValues) {
     };
     for (const Row& row : rows) {
         const Bytes echo(row.request.begin(), row.request.begin() + 5);
-        const TModbusPduAnswer a = DecodeModbusPdu(row.request, echo, true, rsReject);
+        const TModbusPduAnswer a = DecodeModbusPdu(row.request, echo, true);
         EXPECT_EQ(a.Kind, mpkData);
         EXPECT_EQ(a.Area, row.area);
         EXPECT_EQ(a.Start, row.start);
@@ -144,14 +166,14 @@ TEST(DecodePdu, WritesReportTheWrittenValues) {
 
 TEST(DecodePdu, ExceptionAnswersMarkOnlyReads) {
     const TModbusPduAnswer read =
-        DecodeModbusPdu(Bytes{0x03, 0x0B, 0xB8, 0x00, 0x0C}, Bytes{0x83, 0x02}, true, rsReject);
+        DecodeModbusPdu(Bytes{0x03, 0x0B, 0xB8, 0x00, 0x0C}, Bytes{0x83, 0x02}, true);
     EXPECT_EQ(read.Kind, mpkException);
     EXPECT_EQ(read.ExceptionCode, 2);
     EXPECT_EQ(read.Area, maHoldingRegisters);
     EXPECT_TRUE(read.CacheOnFailure);
     EXPECT_EQ(read.Quantity, 12);
     const TModbusPduAnswer write = DecodeModbusPdu(
-        Bytes{0x10, 0x00, 0x01, 0x00, 0x01, 0x02, 0x00, 0x01}, Bytes{0x90, 0x02}, true, rsReject);
+        Bytes{0x10, 0x00, 0x01, 0x00, 0x01, 0x02, 0x00, 0x01}, Bytes{0x90, 0x02}, true);
     EXPECT_EQ(write.Kind, mpkException);
     EXPECT_EQ(write.Area, maNone);
     EXPECT_FALSE(write.CacheOnFailure);
@@ -159,7 +181,7 @@ TEST(DecodePdu, ExceptionAnswersMarkOnlyReads) {
 
 TEST(DecodePdu, FailedTransferGivesTheTargetWithoutValues) {
     const TModbusPduAnswer a =
-        DecodeModbusPdu(Bytes{0x01, 0x00, 0x05, 0x00, 0x08}, Bytes{0x01, 0x01}, false, rsReject);
+        DecodeModbusPdu(Bytes{0x01, 0x00, 0x05, 0x00, 0x08}, Bytes{0x01, 0x01}, false);
     EXPECT_EQ(a.Area, maCoils);
     EXPECT_EQ(a.Start, 5);
     EXPECT_EQ(a.Quantity, 8);
@@ -168,21 +190,20 @@ TEST(DecodePdu, FailedTransferGivesTheTargetWithoutValues) {
 }
 
 TEST(DecodePdu, ExceptionStatusByte) {
-    const TModbusPduAnswer a = DecodeModbusPdu(Bytes{0x07}, Bytes{0x07, 0x6D}, true, rsReject);
+    const TModbusPduAnswer a = DecodeModbusPdu(Bytes{0x07}, Bytes{0x07, 0x6D}, true);
     EXPECT_EQ(a.Area, maExceptionStatus);
     EXPECT_EQ(a.ExceptionStatus, 0x6D);
     EXPECT_TRUE(a.Values.empty());
-    EXPECT_EQ(DecodeModbusPdu(Bytes{0x07}, Bytes{0x07}, true, rsReject).Kind, mpkMalformed);
+    EXPECT_EQ(DecodeModbusPdu(Bytes{0x07}, Bytes{0x07}, true).Kind, mpkMalformed);
 }
 
 TEST(DecodePdu, AnswersThatCannotBelongToTheRequest) {
     const Bytes read{0x03, 0x00, 0x00, 0x00, 0x01};
-    EXPECT_EQ(DecodeModbusPdu(read, Bytes{0x04, 0x02, 0, 1}, true, rsReject).Kind, mpkMalformed);
-    EXPECT_EQ(DecodeModbusPdu(read, Bytes{}, true, rsReject).Kind, mpkMalformed);
-    EXPECT_EQ(DecodeModbusPdu(read, Bytes{0x83}, true, rsReject).Kind, mpkMalformed);
-    EXPECT_EQ(DecodeModbusPdu(Bytes{}, Bytes{0x03, 0x02, 0, 1}, true, rsReject).Kind, mpkMalformed);
-    EXPECT_EQ(DecodeModbusPdu(Bytes{0x03, 0x00}, Bytes{0x03, 0x02, 0, 1}, true, rsReject).Kind,
-              mpkMalformed);
+    EXPECT_EQ(DecodeModbusPdu(read, Bytes{0x04, 0x02, 0, 1}, true).Kind, mpkMalformed);
+    EXPECT_EQ(DecodeModbusPdu(read, Bytes{}, true).Kind, mpkMalformed);
+    EXPECT_EQ(DecodeModbusPdu(read, Bytes{0x83}, true).Kind, mpkMalformed);
+    EXPECT_EQ(DecodeModbusPdu(Bytes{}, Bytes{0x03, 0x02, 0, 1}, true).Kind, mpkMalformed);
+    EXPECT_EQ(DecodeModbusPdu(Bytes{0x03, 0x00}, Bytes{0x03, 0x02, 0, 1}, true).Kind, mpkMalformed);
 }
 
 } // namespace

@@ -53,6 +53,13 @@ public:
 protected:
     bool OpenPort() override { return true; }
     bool ClosePort() override { return true; }
+    // What waits unread before a request is dropped, as a real line drops it.
+    size_t DiscardReceived() override {
+        std::lock_guard lock(Mutex);
+        const size_t count = Incoming.size();
+        Incoming.clear();
+        return count;
+    }
 
     void Write(TIOPacket& packet) override {
         CountCommand();

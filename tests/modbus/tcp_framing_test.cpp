@@ -1,5 +1,5 @@
-// TCP framing: MBAP header, RemainingBytes and the PDU inside a frame. Request frames are compared
-// with those of libmodbus's TCP master (apart from its transaction identifier).
+// TCP framing: MBAP header, RemainingBytes, the header checks and the PDU inside a frame. Request
+// frames are compared with those of libmodbus's TCP master.
 #include "modbus/modbus_pdu.h"
 #include "modbus/tcp_framing.h"
 #include "modbus_test_peers.h"
@@ -14,27 +14,58 @@ namespace {
 
 TEST(TcpFraming, ReadOfTwelveRegistersOfUnit68) {
     EXPECT_THAT(
-        TcpFrame(0x44, EncodeReadPdu({3, 3000, 12, 0})),
+        TcpFrame(0, 0x44, EncodeReadPdu({3, 3000, 12, 0})),
         ElementsAre(0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x44, 0x03, 0x0B, 0xB8, 0x00, 0x0C));
+    EXPECT_THAT(TcpFrame(0x1234, 1, Bytes{0x07}), ElementsAre(0x12, 0x34, 0, 0, 0, 2, 1, 0x07));
 }
 
 TEST(TcpFraming, LengthFieldCountsUnitAndPdu) {
-    EXPECT_THAT(TcpFrame(0, Bytes{0x07}), ElementsAre(0, 0, 0, 0, 0, 2, 0, 0x07));
+    EXPECT_THAT(TcpFrame(0, 0, Bytes{0x07}), ElementsAre(0, 0, 0, 0, 0, 2, 0, 0x07));
     const Bytes pdu = EncodeWritePdu({16, 0, 100, 0}, std::vector<double>(100, 1));
-    const Bytes frame = TcpFrame(1, pdu);
+    const Bytes frame = TcpFrame(0, 1, pdu);
     ASSERT_EQ(frame.size(), 13u + 200u);
     EXPECT_EQ(frame[4], 0x00);
     EXPECT_EQ(frame[5], 7 + 200);
-    EXPECT_TRUE(TcpFrame(1, Bytes{}).empty());
+    EXPECT_TRUE(TcpFrame(0, 1, Bytes{}).empty());
 }
 
 TEST(TcpFraming, RemainingBytesFromTheLengthField) {
     EXPECT_EQ(TcpRemainingBytes(Bytes{0, 0, 0, 0, 0, 0x1B, 0x44, 0x03, 0x18}), 27 - 3);
     EXPECT_EQ(TcpRemainingBytes(Bytes{0, 0, 0, 0, 0, 0x03, 0x44, 0x83, 0x02}), 0);
     EXPECT_EQ(TcpRemainingBytes(Bytes{0x12, 0x34, 0, 0, 0, 0x06, 0x01, 0x06, 0x00}), 3);
-    EXPECT_EQ(TcpRemainingBytes(Bytes{0, 0, 0, 0, 0x01, 0x01, 0x01, 0x03, 0x00}), 1 - 3)
-        << "the high byte of the length is not used";
-    EXPECT_EQ(TcpRemainingBytes(Bytes{0, 0, 0}), 0);
+    EXPECT_EQ(TcpRemainingBytes(Bytes{0, 0, 0, 0, 0, 0xFE, 0x01, 0x03, 0xFA}), 254 - 3);
+    // Lengths no Modbus answer has: 0, 2, 255, and 260 (whose low byte alone would read as 4).
+    for (const Bytes& length : {Bytes{0, 0}, Bytes{0, 2}, Bytes{0, 0xFF}, Bytes{0x01, 0x04}})
+        EXPECT_EQ(TcpRemainingBytes(Bytes{0, 0, 0, 0, length[0], length[1], 1, 3, 2}), -1);
+    EXPECT_EQ(TcpRemainingBytes(Bytes{0, 0, 0}), -1);
+}
+
+TEST(TcpFraming, AnswerHeaderMustBelongToTheRequest) {
+    const Bytes request{0x12, 0x34, 0, 0, 0, 6, 0x44, 0x03, 0x0B, 0xB8, 0x00, 0x01};
+    EXPECT_TRUE(TcpHeaderMatches(request, Bytes{0x12, 0x34, 0, 0, 0, 5, 0x44, 0x03, 0x02}));
+    const struct {
+        const char* what;
+        Bytes header;
+    } rows[] = {
+        {"transaction of an earlier request", {0x12, 0x33, 0, 0, 0, 5, 0x44, 0x03, 0x02}},
+        {"transaction bytes swapped", {0x34, 0x12, 0, 0, 0, 5, 0x44, 0x03, 0x02}},
+        {"protocol identifier 1", {0x12, 0x34, 0, 1, 0, 5, 0x44, 0x03, 0x02}},
+        {"protocol identifier 256", {0x12, 0x34, 1, 0, 0, 5, 0x44, 0x03, 0x02}},
+        {"another unit", {0x12, 0x34, 0, 0, 0, 5, 0x45, 0x03, 0x02}},
+        {"length 0", {0x12, 0x34, 0, 0, 0, 0, 0x44, 0x03, 0x02}},
+        {"length 260", {0x12, 0x34, 0, 0, 1, 4, 0x44, 0x03, 0x02}},
+        {"header cut", {0x12, 0x34, 0, 0, 0, 5}},
+    };
+    for (const auto& row : rows)
+        EXPECT_FALSE(TcpHeaderMatches(request, row.header)) << row.what;
+}
+
+TEST(TcpFraming, LengthFieldMustCountTheFrame) {
+    EXPECT_TRUE(TcpLengthFits(Bytes{0, 0, 0, 0, 0, 3, 0x44, 0x83, 0x02}));
+    EXPECT_FALSE(TcpLengthFits(Bytes{0, 0, 0, 0, 0, 4, 0x44, 0x83, 0x02}));
+    EXPECT_FALSE(TcpLengthFits(Bytes{0, 0, 0, 0, 0, 2, 0x44, 0x83, 0x02}));
+    EXPECT_FALSE(TcpLengthFits(Bytes{0, 0, 0, 0, 1, 3, 0x44, 0x83, 0x02}));
+    EXPECT_FALSE(TcpLengthFits(Bytes{0, 0, 0}));
 }
 
 TEST(TcpFraming, PduBehindTheHeader) {
@@ -70,8 +101,7 @@ TEST(TcpFraming, RequestsMatchAnIndependentMaster) {
     for (const Row& row : rows) {
         Bytes sent = master.Capture(row.send);
         ASSERT_GE(sent.size(), 2u);
-        sent[0] = sent[1] = 0; // libmodbus counts its transactions; ours are always 0
-        EXPECT_EQ(TcpFrame(0x2A, row.pdu), sent);
+        EXPECT_EQ(TcpFrame(static_cast<uint16_t>(sent[0] << 8 | sent[1]), 0x2A, row.pdu), sent);
     }
 }
 
