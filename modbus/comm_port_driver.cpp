@@ -75,7 +75,7 @@ std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t byte
                                           BYTES writeBuffer, std::uint32_t bytesToRead,
                                           std::uint32_t ownerId, std::uint32_t delayMs,
                                           TIOPacket* packet, const TPortNotifyEvent& before,
-                                          const TPortNotifyEvent& after) {
+                                          const TPortNotifyEvent& after, const TIOTiming& timing) {
     if (Destroying())
         return 0;
     {
@@ -96,7 +96,7 @@ std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t byte
     TIOPacket ownPacket;
     TIOPacket& p = packet ? *packet : ownPacket;
     const std::uint32_t id = LastPacketIdValue.fetch_add(1) + 1;
-    PreparePacket(p, id, bytesToWrite, std::move(writeBuffer), bytesToRead, delayMs);
+    PreparePacket(p, id, bytesToWrite, std::move(writeBuffer), bytesToRead, delayMs, timing);
     if (IsPortReady())
         Execute(command, p);
     else
@@ -110,7 +110,7 @@ std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t byte
 
 void TCommPortDriver::PreparePacket(TIOPacket& p, std::uint32_t id, std::uint32_t bytesToWrite,
                                     BYTES writeBuffer, std::uint32_t bytesToRead,
-                                    std::uint32_t delayMs) {
+                                    std::uint32_t delayMs, const TIOTiming& timing) {
     p.PacketId = id;
     p.WriteResult = p.ReadResult = iorNone;
     // The medium never sends beyond the buffer it was given.
@@ -125,6 +125,19 @@ void TCommPortDriver::PreparePacket(TIOPacket& p, std::uint32_t id, std::uint32_
     p.ReadTries = ReadRetries();
     p.Reserved1 = p.Reserved2 = nullptr;
     p.ReadBuffer.assign(bytesToRead, 0);
+    p.Timing = timing;
+}
+
+bool TCommPortDriver::AbandonAnswer(const TPortNotifyEvent& before, const TPortNotifyEvent& after) {
+    std::lock_guard commandLock(CommandMutex);
+    if (Destroying())
+        return false;
+    if (before)
+        before(this);
+    const bool reconnected = Reconnect();
+    if (after)
+        after(this);
+    return reconnected;
 }
 
 void TCommPortDriver::Execute(TIOCommand command, TIOPacket& packet) {

@@ -40,12 +40,19 @@ public:
     // Executes one command on the calling thread and returns its PacketId, or 0 when nothing
     // was executed (the port was not ready; the packet is then left as it was). Without a
     // packet the port uses one of its own. before/after run with the port as argument under
-    // CommandMutex, just before the command is prepared and just after it finished.
+    // CommandMutex, just before the command is prepared and just after it finished. timing sets
+    // the time limits of the command (see TIOTiming).
     std::uint32_t RunCommand(TIOCommand command, std::uint32_t bytesToWrite, BYTES writeBuffer,
                              std::uint32_t bytesToRead, std::uint32_t ownerId,
                              std::uint32_t delayMs = 0, TIOPacket* packet = nullptr,
                              const TPortNotifyEvent& before = {},
-                             const TPortNotifyEvent& after = {});
+                             const TPortNotifyEvent& after = {}, const TIOTiming& timing = {});
+
+    // Called after an answer that went wrong, so that nothing of it reaches the next request.
+    // A stream connection cannot find the end of a broken answer: the TCP port drops the
+    // connection and connects again at once, and returns true. A port that returns false (the
+    // serial line) leaves the line to the caller, who drains it. before/after as in RunCommand.
+    bool AbandonAnswer(const TPortNotifyEvent& before = {}, const TPortNotifyEvent& after = {});
 
     // Exclusive use of the channel by one driver (its DriverID). Lock waits until no command is
     // pending, then grants the channel when nobody holds it. Unlock gives it back when the
@@ -121,6 +128,8 @@ protected:
     virtual bool ClosePort() { return true; }
     virtual void ClearBuffers() {}
     virtual std::size_t DiscardReceived() { return 0; }
+    // Drops the connection and opens it again; false for a medium without connections.
+    virtual bool Reconnect() { return false; }
 
     // Raises EStackError "Cannot change the communication port properties while it's active!"
     // while the port is active.
@@ -146,7 +155,8 @@ private:
     friend class TEventNotificationThread;
 
     void PreparePacket(TIOPacket& p, std::uint32_t id, std::uint32_t bytesToWrite,
-                       BYTES writeBuffer, std::uint32_t bytesToRead, std::uint32_t delayMs);
+                       BYTES writeBuffer, std::uint32_t bytesToRead, std::uint32_t delayMs,
+                       const TIOTiming& timing);
     void Execute(TIOCommand command, TIOPacket& packet);
     void MarkNotReady(TIOCommand command, TIOPacket& packet);
     void AppendLog(TIOCommand command, const TIOPacket& packet);

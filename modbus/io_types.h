@@ -28,6 +28,16 @@ enum TIOCommand {
     iocWriteRead, // write first, then read: the normal request/response exchange
 };
 
+// The time limits of one command, set by its caller. A command that starts an answer (the read of
+// a write-read, or a read on its own) gives the answer TimeoutMs to begin (0: the port's Timeout);
+// a read that continues the answer of the previous command keeps that answer's limits. How the
+// limits apply is the medium's: the TCP port ends the whole answer at one deadline, the serial
+// port bounds the start of the answer and the gaps between its characters.
+struct TIOTiming {
+    std::int32_t TimeoutMs = 0;
+    bool ContinuesAnswer = false;
+};
+
 // The record of one command, filled by the port and handed back to the caller.
 struct TIOPacket {
     std::uint32_t PacketId = 0;
@@ -44,6 +54,7 @@ struct TIOPacket {
     BYTES ReadBuffer;            // exactly BytesToRead bytes, filled from index 0
     void* Reserved1 = nullptr;
     void* Reserved2 = nullptr;
+    TIOTiming Timing; // from the caller of the command
 };
 
 // Names as they appear in the I/O log: results bare, commands padded to 12 characters.

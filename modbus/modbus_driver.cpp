@@ -10,9 +10,10 @@ namespace {
 
 constexpr uint32_t kMaxBitBlock = 2000;
 constexpr uint32_t kMaxRegisterBlock = 125;
-// A peer that never stops talking must not keep the drain going for ever; this is far more than
-// any answer a Modbus device sends.
-constexpr int kMaxDrainBytes = 4096;
+// The drain reads up to the largest frame at a time; a peer that never stops talking must not
+// keep it going for ever, and this is far more than any answer a Modbus device sends.
+constexpr uint32_t kDrainChunk = 256;
+constexpr int kMaxDrainReads = 16;
 
 bool IsScannableKind(TPLCTag* tag) {
     return dynamic_cast<TPLCBlock*>(tag) != nullptr;
@@ -214,7 +215,7 @@ TProtocolIOResult TModBusDriver::ReadValues(const TTagRec& tagRec, TArrayOfDoubl
         before = [this](TCommPortDriver* sender) { ReleaseIoLock(sender); };
         after = [this](TCommPortDriver* sender) { AcquireIoLock(sender); };
     }
-    return Exchange(EncodeRequest(tagRec, nullptr), values, before, after);
+    return Exchange(EncodeRequest(tagRec, nullptr), tagRec.TimeoutMs, values, before, after);
 }
 
 TProtocolIOResult TModBusDriver::WriteValues(const TTagRec& tagRec, const TArrayOfDouble& values,
@@ -223,12 +224,12 @@ TProtocolIOResult TModBusDriver::WriteValues(const TTagRec& tagRec, const TArray
         return ioIllegalStationAddress;
     const BYTES request = EncodeRequest(tagRec, &values);
     if (SupportsBroadcast() && tagRec.PLCStation == 0)
-        return Broadcast(request);
+        return Broadcast(request, tagRec.TimeoutMs);
     TArrayOfDouble written;
-    return Exchange(request, written, {}, {});
+    return Exchange(request, tagRec.TimeoutMs, written, {}, {});
 }
 
-TProtocolIOResult TModBusDriver::Broadcast(const BYTES& request) {
+TProtocolIOResult TModBusDriver::Broadcast(const BYTES& request, int32_t timeoutMs) {
     TCommPortDriver* port = CommunicationPort();
     if (!port || !port->IsPortReady())
         return ioNullDriver;
@@ -237,14 +238,15 @@ TProtocolIOResult TModBusDriver::Broadcast(const BYTES& request) {
     TPortLock lock(*port, DriverID());
     TIOPacket packet;
     port->RunCommand(iocWrite, static_cast<uint32_t>(request.size()), request, 0, DriverID(), 0,
-                     &packet);
+                     &packet, {}, {}, TIOTiming{timeoutMs, false});
     return BroadcastWriteResult(packet.WriteResult);
 }
 
 // The two-step exchange: the request with the first HeaderLength bytes of the answer, then the
-// remainder that the header announces. Only a header that does not match costs a time-out.
-TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, TArrayOfDouble& values,
-                                          const TPortNotifyEvent& before,
+// remainder that the header announces. Only a header that does not match costs a drain. Both
+// steps belong to one answer, so the port keeps the answer's time limits across them.
+TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, int32_t timeoutMs,
+                                          TArrayOfDouble& values, const TPortNotifyEvent& before,
                                           const TPortNotifyEvent& after) {
     TCommPortDriver* port = CommunicationPort();
     if (!port || !port->IsPortReady())
@@ -261,18 +263,23 @@ TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, TArrayOfDouble& 
     const uint32_t id = DriverID();
     if (port->RunCommand(iocWriteRead, static_cast<uint32_t>(request.size()), request,
                          static_cast<uint32_t>(FHeaderLength), id,
-                         static_cast<uint32_t>(FCommandDelayMs), &header, before, after) == 0 ||
-        header.ReadResult != iorOK)
+                         static_cast<uint32_t>(FCommandDelayMs), &header, before, after,
+                         TIOTiming{timeoutMs, false}) == 0)
         return ioEmptyPacket;
+    if (header.ReadResult != iorOK) {
+        port->AbandonAnswer(before, after); // its first bytes may still be on their way
+        return ioEmptyPacket;
+    }
     const int32_t remaining = RemainingBytes(header.ReadBuffer);
     if (remaining < 0 || !HeaderMatches(request, header.ReadBuffer)) {
-        Drain(*port, before, after);
+        if (!port->AbandonAnswer(before, after))
+            Drain(*port, before, after);
         return ioCommError;
     }
     if (remaining > 0) {
         TIOPacket rest;
         if (port->RunCommand(iocRead, 0, {}, static_cast<uint32_t>(remaining), id, 0, &rest, before,
-                             after) == 0)
+                             after, TIOTiming{timeoutMs, true}) == 0)
             return ioDriverError;
         header.ReadBuffer.insert(header.ReadBuffer.end(), rest.ReadBuffer.begin(),
                                  rest.ReadBuffer.end());
@@ -280,7 +287,11 @@ TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, TArrayOfDouble& 
         if (rest.ReadResult != iorOK)
             header.ReadResult = rest.ReadResult;
     }
-    return DecodeResponse(header, values);
+    const TProtocolIOResult result = DecodeResponse(header, values);
+    // A cut or malformed answer may have more bytes coming that belong to no request.
+    if (header.ReadResult != iorOK || result == ioCommError)
+        port->AbandonAnswer(before, after);
+    return result;
 }
 
 bool TModBusDriver::HeaderMatches(std::span<const uint8_t> request,
@@ -293,13 +304,14 @@ bool TModBusDriver::HeaderMatches(std::span<const uint8_t> request,
            (header[echo] == function || header[echo] == (function | kModbusExceptionFlag));
 }
 
-// Reads the line byte by byte until it stays quiet, so that the next request does not pick up
-// the rest of a foreign answer.
+// Reads the line until it stays quiet, so that the next request does not pick up the rest of a
+// foreign answer. Each read continues the answer, so the gap allowed inside a frame ends it.
 void TModBusDriver::Drain(TCommPortDriver& port, const TPortNotifyEvent& before,
                           const TPortNotifyEvent& after) {
-    for (int i = 0; i < kMaxDrainBytes; ++i) {
+    for (int i = 0; i < kMaxDrainReads; ++i) {
         TIOPacket packet;
-        if (port.RunCommand(iocRead, 0, {}, 1, DriverID(), 0, &packet, before, after) == 0 ||
+        if (port.RunCommand(iocRead, 0, {}, kDrainChunk, DriverID(), 0, &packet, before, after,
+                            TIOTiming{0, true}) == 0 ||
             packet.ReadResult != iorOK)
             return;
     }

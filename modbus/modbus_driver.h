@@ -114,9 +114,9 @@ protected:
     static TProtocolIOResult TransferResult(const TIOPacket& packet);
 
 private:
-    TProtocolIOResult Exchange(const BYTES& request, TArrayOfDouble& values,
+    TProtocolIOResult Exchange(const BYTES& request, int32_t timeoutMs, TArrayOfDouble& values,
                                const TPortNotifyEvent& before, const TPortNotifyEvent& after);
-    TProtocolIOResult Broadcast(const BYTES& request);
+    TProtocolIOResult Broadcast(const BYTES& request, int32_t timeoutMs);
     void Drain(TCommPortDriver& port, const TPortNotifyEvent& before,
                const TPortNotifyEvent& after);
     void ApplyAnswer(TModbusStation* station, const TModbusPduAnswer& answer,

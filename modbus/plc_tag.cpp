@@ -251,6 +251,7 @@ void TPLCTag::FillTagRec(TTagRec& tagRec, int32_t count, int32_t offset) const {
     tagRec.Retries = RequestField(FRetries.load());
     tagRec.RefreshTime = RefreshTime();
     tagRec.CallBack = {const_cast<TPLCTag*>(this), &TPLCTag::CommandResultCallBack};
+    tagRec.TimeoutMs = FRequestTimeoutMs.load();
 }
 
 TArrayOfDouble TPLCTag::RawToTagValues(const TArrayOfDouble& values, int32_t offset) const {

@@ -54,6 +54,10 @@ public:
     virtual void SetLongAddress(const std::string& value);
     uint32_t Retries() const { return FRetries.load(); }
     void SetRetries(uint32_t value) { FRetries.store(value); }
+    // How long the answer to each request of the tag may take to begin (TTagRec::TimeoutMs);
+    // 0, the default, uses the port's Timeout.
+    int32_t RequestTimeoutMs() const { return FRequestTimeoutMs.load(); }
+    void SetRequestTimeoutMs(int32_t ms) { FRequestTimeoutMs.store(ms); }
     void SetRefreshTime(int32_t value) override;
 
     TProtocolDriver* ProtocolDriver() const { return FProtocolDriver; }
@@ -154,6 +158,7 @@ private:
     uint32_t FMemWriteFunction = 0;
     std::string FLongAddress;
     std::atomic<uint32_t> FRetries{1};
+    std::atomic<int32_t> FRequestTimeoutMs{0};
     TProtocolDriver* FProtocolDriver = nullptr;
     TProtocolDriver* FPendingDriver = nullptr;
     bool FSyncWrites = false;

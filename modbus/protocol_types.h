@@ -110,6 +110,8 @@ struct TTagRec {
     int32_t Retries = 0;
     int32_t RefreshTime = 0;
     TTagCommandCallBack CallBack;
+    // How long the answer may take to begin; 0 uses the port's Timeout.
+    int32_t TimeoutMs = 0;
 };
 
 // What a driver answers from its cache for one request.

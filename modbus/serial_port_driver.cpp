@@ -24,9 +24,33 @@ const char* const DataParts[] = {"data=5", "data=6", "data=7", "data=8"};
 
 } // namespace
 
-TSerialTimeouts SerialTimeoutsFor(std::int32_t timeoutMs) {
-    return TSerialTimeouts{timeoutMs, 2, timeoutMs / 4, 2, timeoutMs / 4};
+// A frame ends after 3.5 character times of silence. Adapters (USB latency timers) and the
+// scheduler add delays of their own between characters, hence the allowance on top.
+constexpr int kGapAllowanceMs = 20;
+
+TSerialReadLimits SerialReadLimits(int characterMicros, bool continuesAnswer, int answerMs,
+                                   std::uint32_t requestBytes, std::uint32_t bytes) {
+    const auto ms = [](std::int64_t micros) { return static_cast<int>((micros + 999) / 1000); };
+    TSerialReadLimits limits;
+    limits.GapMs = ms(std::int64_t{characterMicros} * 7 / 2) + kGapAllowanceMs;
+    // The request takes its characters' time to leave the line before the device can answer.
+    limits.FirstMs = continuesAnswer
+                         ? limits.GapMs
+                         : std::max(answerMs, 0) + ms(std::int64_t{characterMicros} * requestBytes);
+    // Each character may be followed by up to one character time of idle line.
+    limits.FrameMs = ms(std::int64_t{characterMicros} * 2 * bytes) + limits.GapMs;
+    return limits;
 }
+
+namespace {
+
+int CharacterMicrosOf(const TLineSettings& settings) {
+    const int parity = settings.Parity == 'N' ? 0 : 1;
+    const int bits = 1 + settings.DataBits + parity + settings.StopBits;
+    return settings.Baud > 0 ? bits * 1000000 / settings.Baud : 0;
+}
+
+} // namespace
 
 TSerialPortDriver::TSerialPortDriver() {
     SetExclusiveDevice(true);
@@ -106,7 +130,6 @@ void TSerialPortDriver::SetStopBits(TSerialStopBits value) {
 bool TSerialPortDriver::OpenPort() {
     if (Active())
         return true;
-    Timeouts = SerialTimeoutsFor(TimeoutValue);
     if (!PortNameValid(COMPortValue)) {
         SetLastOSError(ENOENT);
         return false;
@@ -127,6 +150,7 @@ bool TSerialPortDriver::OpenPort() {
         return false;
     }
     Line = std::move(line);
+    CharacterMicros = CharacterMicrosOf(settings);
     ClearBuffersLocked();
     SetLastOSError(0);
     return true;
@@ -143,23 +167,26 @@ bool TSerialPortDriver::ClosePort() {
     return true;
 }
 
+// The answer to a request may take the Timeout (or the request's own time-out) to begin; a read
+// that continues an answer waits no longer than a gap inside a frame. Once bytes come, each must
+// follow the previous one within the gap, so a broken frame ends soon instead of at the Timeout.
 void TSerialPortDriver::Read(TIOPacket& packet) {
     if (packet.ReadBuffer.size() < packet.BytesToRead)
         packet.ReadBuffer.resize(packet.BytesToRead, 0);
     packet.BytesReceived = 0;
     std::uint32_t attempts = 0;
-    bool answerPending = packet.WriteResult == iorOK && packet.BytesWritten > 0;
-    while (Line && packet.BytesReceived < packet.BytesToRead && attempts < packet.ReadTries) {
-        // One attempt waits as long as the line's time-outs allow for the bytes still missing.
-        const std::uint32_t missing = packet.BytesToRead - packet.BytesReceived;
-        const int total = Timeouts.ReadTotalTimeoutConstant +
-                          Timeouts.ReadTotalTimeoutMultiplier * static_cast<int>(missing);
-        const long got = Line->ReadAttempt(packet.ReadBuffer.data() + packet.BytesReceived, missing,
-                                           total, Timeouts.ReadIntervalTimeout, answerPending);
-        answerPending = false; // an answer cannot be there yet only before the first attempt
+    if (Line && packet.BytesToRead > 0 && packet.ReadTries > 0) {
+        const bool continues = packet.Timing.ContinuesAnswer;
+        const int answerMs = packet.Timing.TimeoutMs > 0 ? packet.Timing.TimeoutMs : TimeoutValue;
+        const TSerialReadLimits limits = SerialReadLimits(CharacterMicros, continues, answerMs,
+                                                          packet.BytesWritten, packet.BytesToRead);
+        // An answer to the request just written cannot be there yet: wait before the first try.
+        const bool waitFirst = !continues && packet.WriteResult == iorOK && packet.BytesWritten > 0;
+        const long got = Line->ReadFrame(packet.ReadBuffer.data(), packet.BytesToRead,
+                                         limits.FirstMs, limits.GapMs, limits.FrameMs, waitFirst);
         if (got > 0)
-            packet.BytesReceived += static_cast<std::uint32_t>(got);
-        ++attempts;
+            packet.BytesReceived = static_cast<std::uint32_t>(got);
+        attempts = 1;
     }
     packet.ReadTries = attempts;
     packet.ReadResult = packet.BytesReceived < packet.BytesToRead ? iorTimeOut : iorOK;

@@ -1,8 +1,8 @@
 #pragma once
 // TSerialPortDriver: the communication port for a serial line (Modbus RTU). The line settings
 // travel as a mode string ("baud=9600 parity=E stop=1 data=8"), which the setters validate and
-// the open applies. The line is opened exclusively; reads are collected over ReadRetries
-// attempts, each bounded by time-outs derived from Timeout.
+// the open applies. The line is opened exclusively. Timeout is the time an answer may take to
+// begin; inside a frame the gaps between characters are limited by the line's character time.
 //
 // Threads: setters on the user-interface thread while the port is inactive; the primitives run
 // under the command mutex of TCommPortDriver, so one line object per port suffices.
@@ -32,15 +32,17 @@ enum TSerialDataBits { db5, db6, db7, db8 };
 
 class TSerialLine;
 
-// Time-outs of the line, derived from Timeout when the port opens.
-struct TSerialTimeouts {
-    std::int32_t ReadIntervalTimeout = 0;
-    std::int32_t ReadTotalTimeoutMultiplier = 0;
-    std::int32_t ReadTotalTimeoutConstant = 0;
-    std::int32_t WriteTotalTimeoutMultiplier = 0;
-    std::int32_t WriteTotalTimeoutConstant = 0;
+// The time limits of a read on the line, in milliseconds (see TSerialPortDriver::Read).
+struct TSerialReadLimits {
+    int FirstMs = 0; // until the first byte
+    int GapMs = 0;   // between two bytes of a frame
+    int FrameMs = 0; // from the first byte to the last
 };
-TSerialTimeouts SerialTimeoutsFor(std::int32_t timeoutMs);
+// The limits for a read of `bytes` bytes on a line whose characters take characterMicros each.
+// A read that starts an answer may wait answerMs for it, counted from the moment the request's
+// requestBytes have left the line; a read that continues an answer waits no longer than a gap.
+TSerialReadLimits SerialReadLimits(int characterMicros, bool continuesAnswer, int answerMs,
+                                   std::uint32_t requestBytes, std::uint32_t bytes);
 
 class TSerialPortDriver : public TCommPortDriver {
 public:
@@ -95,6 +97,6 @@ private:
     TSerialStopBits StopBitsValue = sb1;
     bool BackupSettings = false;
     bool AcceptAnyName = false;
-    TSerialTimeouts Timeouts;
+    int CharacterMicros = 0; // of the open line
     std::unique_ptr<TSerialLine> Line;
 };

@@ -4,6 +4,7 @@
 #include "modbus/platform/ipv4_socket.h"
 #include "modbus/platform/os_error.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -77,10 +78,8 @@ bool IsValidHost(const std::string& text) {
 
 TTCP_UDPPort::TTCP_UDPPort() : Connector(std::make_unique<TConnectThread>()) {
     Connector->OnConnect = [this] { return Connect(); };
-    Connector->OnReconnect = [this] {
-        CloseSocket();
-        return Connect();
-    };
+    // After a loss there is no socket left to close; a caller may have connected again already.
+    Connector->OnReconnect = [this] { return Connect(); };
     Connector->OnClose = [this] { CloseSocket(); };
     Connector->OnCheckConnection = [this] { return IsPortReady(); };
     Connector->Start();
@@ -173,6 +172,9 @@ void TTCP_UDPPort::ReportPortDisconnected(TCommPortDriver* sender) {
 }
 
 bool TTCP_UDPPort::Connect() {
+    std::lock_guard connecting(ConnectMutex);
+    if (IsPortReady())
+        return true;
     const TPortType type = PortType();
     int fd = -1;
     bool connected = false;
@@ -206,72 +208,72 @@ void TTCP_UDPPort::CloseSocket() {
         SocketClose(fd);
 }
 
-TTCP_UDPPort::TCheck TTCP_UDPPort::CheckConnection(int fd) {
-    const long waiting = SocketBytesWaiting(fd);
-    if (waiting < 0)
-        return TCheck::Lost;
-    if (waiting > 0)
-        return TCheck::Retry;
-    const int readable = SocketWait(fd, false, 0);
-    if (readable == 0)
-        return TCheck::Attempt;
-    if (readable < 0)
-        return TCheck::Lost;
-    // Readable with nothing waiting is the peer's close.
-    return SocketBytesWaiting(fd) > 0 ? TCheck::Attempt : TCheck::Lost;
-}
-
 void TTCP_UDPPort::ConnectionLost() {
     CloseSocket();
     DeliverPortDisconnected();
 }
 
+void TTCP_UDPPort::StartAnswerClock(const TIOPacket& packet) {
+    if (packet.Timing.ContinuesAnswer)
+        return;
+    const std::int32_t ms = packet.Timing.TimeoutMs > 0 ? packet.Timing.TimeoutMs : Timeout();
+    AnswerDeadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+}
+
+// Sends or receives until size bytes are done or the answer's deadline passes, whatever the peer
+// does meanwhile (drip, flood or silence). tries: on entry 0 means "do nothing"; on return the
+// count of waits that ended without the bytes (0 or 1). A peer's close or a socket error closes
+// the connection.
 std::uint32_t TTCP_UDPPort::Transfer(bool sending, std::uint8_t* data, std::uint32_t size,
                                      std::uint32_t& tries, bool answerPending) {
     std::uint32_t done = 0;
-    std::uint32_t attempts = 0;
+    std::uint32_t expired = 0;
     bool lost = false;
     {
         std::shared_lock use(SocketUse);
         const int fd = Socket.load();
-        while (fd >= 0 && done < size && attempts < tries) {
-            auto once = [&] {
-                return sending ? SocketSend(fd, data + done, size - done)
-                               : SocketReceive(fd, data + done, size - done);
-            };
-            // An answer to the request just sent cannot be there yet, so the first receive
-            // waits before it tries; otherwise try, and wait only when nothing is there.
-            long n = -1;
-            bool wait = answerPending;
-            answerPending = false;
+        // An answer to the request just sent cannot be there yet, so the first receive waits
+        // before it tries; otherwise try, and wait only when nothing is there.
+        bool wait = answerPending;
+        while (fd >= 0 && tries > 0 && done < size) {
             if (!wait) {
-                n = once();
-                wait = n < 0 && SocketWouldBlock();
+                const long n = sending ? SocketSend(fd, data + done, size - done)
+                                       : SocketReceive(fd, data + done, size - done);
+                if (n > 0) {
+                    done += static_cast<std::uint32_t>(n);
+                    continue;
+                }
+                if (n == 0 || !SocketWouldBlock()) { // the peer closed, or the socket failed
+                    lost = !sending || n < 0;
+                    break;
+                }
             }
-            if (wait && SocketWait(fd, sending, Timeout()) == 1)
-                n = once();
-            if (n > 0) {
-                done += static_cast<std::uint32_t>(n);
-                continue;
+            wait = false;
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(AnswerDeadline - Clock::now());
+            const int ready =
+                left.count() > 0 ? SocketWait(fd, sending, static_cast<int>(left.count())) : 0;
+            if (ready == 0) {
+                expired = 1;
+                break;
             }
-            const TCheck check = CheckConnection(fd);
-            if (check == TCheck::Lost) {
+            if (ready < 0) {
                 lost = true;
                 break;
             }
-            if (check == TCheck::Attempt)
-                ++attempts;
         }
     }
     if (lost)
         ConnectionLost();
-    tries = attempts;
+    tries = expired;
     return done;
 }
 
 void TTCP_UDPPort::Read(TIOPacket& packet) {
     if (packet.ReadBuffer.size() < packet.BytesToRead)
         packet.ReadBuffer.resize(packet.BytesToRead, 0);
+    if (packet.WriteResult == iorNone) // no request went ahead in this command
+        StartAnswerClock(packet);
     const bool answerPending = packet.WriteResult == iorOK && packet.BytesWritten > 0;
     packet.BytesReceived = Transfer(false, packet.ReadBuffer.data(), packet.BytesToRead,
                                     packet.ReadTries, answerPending);
@@ -281,11 +283,20 @@ void TTCP_UDPPort::Read(TIOPacket& packet) {
 }
 
 void TTCP_UDPPort::Write(TIOPacket& packet) {
+    StartAnswerClock(packet);
     packet.BytesWritten =
         Transfer(true, packet.WriteBuffer.data(), packet.BytesToWrite, packet.WriteTries, false);
     packet.WriteResult = packet.BytesWritten < packet.BytesToWrite ? iorTimeOut : iorOK;
     if (packet.WriteResult != iorOK)
         ReportCommError(true, packet.WriteResult);
+}
+
+bool TTCP_UDPPort::Reconnect() {
+    CloseSocket();
+    // A port being switched off stays closed; the connect thread keeps trying after a failure.
+    if (Active())
+        Connect();
+    return true;
 }
 
 std::size_t TTCP_UDPPort::DiscardReceived() {

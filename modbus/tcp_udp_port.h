@@ -2,17 +2,22 @@
 // TTCP_UDPPort: the communication port for an IPv4 client socket (Modbus TCP). Activating the
 // port asks its connect thread to connect; the same thread reconnects every
 // ReconnectRetryInterval after a failure or a loss. Reads and writes run on the caller's thread
-// over a non-blocking socket, each attempt limited by Timeout.
+// over a non-blocking socket. A request and its answer share one deadline, Timeout (or the
+// request's own time-out) after the request starts, however the answer's bytes arrive; a caller
+// that gives up on an answer has the connection dropped and opened again (AbandonAnswer).
 //
 // Threads: the caller of RunCommand (reads and writes, under the command mutex), the connect
 // thread (connect, close, reconnect) and the user-interface thread (properties, events). The
 // socket is published by atomic exchange; SocketUse keeps a socket from being closed while a
 // read or write still uses it, so a descriptor number is never reused under a running command.
-// Host is guarded by SettingsMutex, the other settings are atomic.
+// ConnectMutex serialises connecting between the connect thread and a caller's reconnect.
+// Host is guarded by SettingsMutex, the other settings are atomic; AnswerDeadline by the
+// command mutex.
 
 #include "modbus/comm_port_driver.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -60,18 +65,19 @@ protected:
     void Write(TIOPacket& packet) override;
     void PauseBetweenWriteAndRead() override;
     std::size_t DiscardReceived() override;
+    bool Reconnect() override;
     bool OpenPort() override;
     bool ClosePort() override;
     void ReportPortOpenError(TCommPortDriver* sender) override;
     void ReportPortDisconnected(TCommPortDriver* sender) override;
 
 private:
-    enum class TCheck { Lost, Retry, Attempt };
+    using Clock = std::chrono::steady_clock;
 
     bool Connect();
     void CloseSocket();
-    TCheck CheckConnection(int fd);
     void ConnectionLost();
+    void StartAnswerClock(const TIOPacket& packet);
     std::uint32_t Transfer(bool sending, std::uint8_t* data, std::uint32_t size,
                            std::uint32_t& tries, bool answerPending);
 
@@ -82,5 +88,7 @@ private:
     std::atomic<TPortType> PortTypeValue{ptTCP};
     std::atomic<int> Socket{-1};
     std::shared_mutex SocketUse;
+    std::mutex ConnectMutex;
+    Clock::time_point AnswerDeadline;
     std::unique_ptr<TConnectThread> Connector;
 };

@@ -14,8 +14,12 @@
 
 namespace {
 
+constexpr int kBufferSize = 16384;
+// What can have arrived without being read: the receive buffer.
+constexpr std::size_t kMaxDiscardOnClose = kBufferSize;
+
 bool Configure(int fd, bool udp) {
-    const int size = 16384;
+    const int size = kBufferSize;
     const int on = 1;
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)) != 0 ||
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size)) != 0)
@@ -129,9 +133,14 @@ long SocketBytesWaiting(int fd) {
 
 void SocketClose(int fd) {
     ::shutdown(fd, SHUT_WR);
-    std::uint8_t byte;
-    while (::recv(fd, &byte, 1, MSG_PEEK) == 1)
-        if (::recv(fd, &byte, 1, 0) != 1)
+    // Discards what the device sent and nobody read, but only what is there: a device that keeps
+    // on sending must not hold the close.
+    std::uint8_t scrap[4096];
+    for (std::size_t dropped = 0; dropped < kMaxDiscardOnClose;) {
+        const ssize_t n = ::recv(fd, scrap, sizeof(scrap), MSG_DONTWAIT);
+        if (n <= 0)
             break;
+        dropped += static_cast<std::size_t>(n);
+    }
     ::close(fd);
 }

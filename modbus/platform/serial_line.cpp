@@ -266,9 +266,9 @@ std::size_t TSerialLine::DiscardInput() {
     return waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
-long TSerialLine::ReadAttempt(std::uint8_t* buffer, std::size_t size, int totalMs, int intervalMs,
-                              bool waitFirst) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+long TSerialLine::ReadFrame(std::uint8_t* buffer, std::size_t size, int firstMs, int gapMs,
+                            int frameMs, bool waitFirst) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(firstMs);
     std::size_t got = 0;
     bool pollSaidReadable = false;
     while (got < size) {
@@ -278,6 +278,8 @@ long TSerialLine::ReadAttempt(std::uint8_t* buffer, std::size_t size, int totalM
             n = ::read(Fd, buffer + got, size - got);
         waitFirst = false;
         if (n > 0) {
+            if (got == 0) // from the first byte on, the frame has its own bound
+                deadline = Clock::now() + std::chrono::milliseconds(frameMs);
             got += static_cast<std::size_t>(n);
             pollSaidReadable = false;
             continue;
@@ -288,11 +290,11 @@ long TSerialLine::ReadAttempt(std::uint8_t* buffer, std::size_t size, int totalM
         // this check the attempt would spin past its deadline.
         if ((n < 0 && errno != EAGAIN) || (n == 0 && pollSaidReadable))
             return got > 0 ? static_cast<long>(got) : -1;
-        // Nothing waiting: wait for the next bytes, after the first one no longer than the
-        // interval allowed between two bytes.
+        // Nothing waiting: wait for the next bytes, after the first one no longer than the gap
+        // allowed between two bytes of a frame.
         int wait = MillisLeft(deadline);
-        if (got > 0 && intervalMs > 0 && intervalMs < wait)
-            wait = intervalMs;
+        if (got > 0 && gapMs < wait)
+            wait = gapMs;
         const int ready = WaitFor(Fd, POLLIN, wait);
         if (ready == 0)
             break;

@@ -45,12 +45,12 @@ public:
     // Discards the input queue; returns the count of bytes it held.
     std::size_t DiscardInput();
 
-    // One read attempt: waits at most totalMs for data and collects bytes as long as they
-    // keep coming within intervalMs of each other and totalMs has not passed, up to size bytes.
-    // Returns the count read (0 after a time-out); -1 on a line error. waitFirst skips the
-    // first try, for an answer that cannot have arrived yet.
-    long ReadAttempt(std::uint8_t* buffer, std::size_t size, int totalMs, int intervalMs,
-                     bool waitFirst = false);
+    // Reads up to size bytes of one frame: waits at most firstMs for the first byte, then takes
+    // further bytes as long as each follows within gapMs and all arrive within frameMs of the
+    // first. Returns the count read (0 when nothing came); -1 on a line error before any byte.
+    // waitFirst skips the first try, for an answer that cannot have arrived yet.
+    long ReadFrame(std::uint8_t* buffer, std::size_t size, int firstMs, int gapMs, int frameMs,
+                   bool waitFirst = false);
     // Writes within timeoutMs; returns the count written, -1 on a line error.
     long WriteAll(const std::uint8_t* buffer, std::size_t size, int timeoutMs);
 

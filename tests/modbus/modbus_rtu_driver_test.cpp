@@ -136,7 +136,7 @@ TEST_F(RtuAgainstLibmodbus, LateAnswerDoesNotPassForALaterRequest) {
     // The answer comes after both read attempts of the header have timed out.
     relay.MutateNextAnswer([](std::vector<uint8_t> answer) { return answer; }, 1000);
     Read(4, 20, 2, ioEmptyPacket);
-    WaitFor([&] { return relay.AnswersDelivered() == 1; });
+    WaitFor([&] { return masterLine.BytesWaiting() == 9; }); // the whole late answer
     // The late answer to function 4 is still on the line, with the same station and function as
     // the next request: it must be dropped, not taken for that request's answer.
     EXPECT_THAT(Read(4, 21, 1), ElementsAre(0xFEDC));
@@ -147,6 +147,7 @@ TEST_F(RtuAgainstLibmodbus, BroadcastWriteReachesTheSlaveWithoutAnswer) {
     EXPECT_EQ(driver.WriteValues(Record(0, 6, 40, 1), {777}, true), ioOk);
     EXPECT_EQ(driver.WriteValues(Record(0, 16, 41, 2), {1, 2}, true), ioOk);
     EXPECT_THAT(Read(3, 40, 3), ElementsAre(777, 1, 2));
+    WaitFor([&] { return relay.AnswersDelivered() > 0; }); // counted after the answer went out
     EXPECT_EQ(relay.AnswersDelivered(), 1) << "only the read was answered";
 }
 

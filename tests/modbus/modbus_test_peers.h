@@ -16,6 +16,7 @@
 #include <pty.h>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <thread>
@@ -46,6 +47,11 @@ public:
 
     const std::string& SlaveName() const { return name_; }
     int MasterFd() const { return master_; }
+    // Bytes that wait to be read on the slave side (by whoever opened the slave device).
+    int BytesWaiting() const {
+        int count = 0;
+        return ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
+    }
 
 private:
     int master_ = -1;

@@ -40,14 +40,19 @@ protected:
     }
 
     // Runs the command while the test thread plays the device: it takes the request and
-    // answers with the pieces, the later ones after the pause.
+    // answers with the pieces, the first after firstDelay, the later ones after the pause.
     TIOPacket Exchange(const std::vector<Bytes>& pieces, std::uint32_t bytesToRead,
-                       std::chrono::milliseconds pauseBetweenPieces = {}) {
+                       std::chrono::milliseconds pauseBetweenPieces = {},
+                       std::chrono::milliseconds firstDelay = {}) {
         TIOPacket packet;
         std::thread master([&] {
+            const auto start = std::chrono::steady_clock::now();
             Port.RunCommand(iocWriteRead, Request.size(), Request, bytesToRead, 1, 0, &packet);
+            Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
         });
         EXPECT_EQ(Request, Peer.Receive(Request.size(), 2000));
+        std::this_thread::sleep_for(firstDelay);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0)
                 std::this_thread::sleep_for(pauseBetweenPieces);
@@ -56,6 +61,8 @@ protected:
         master.join();
         return packet;
     }
+
+    std::chrono::milliseconds Elapsed{}; // of the last Exchange
 
     TTestUIThread Ui;
     std::vector<TIOResult> ReadErrors; // on the user-interface thread; outlives the port
@@ -154,39 +161,55 @@ TEST_F(SerialPortDriverTest, ReadEndsWhenTheFarEndHangsUp) {
     EXPECT_EQ(0u, packet.BytesReceived);
 }
 
-TEST_F(SerialPortDriverTest, SplitResponseIsCollectedOverAttempts) {
-    Port.SetReadRetries(200);
+TEST_F(SerialPortDriverTest, AnswerMayTakeTheTimeoutToBegin) {
+    Port.SetTimeout(1000);
+    Port.SetReadRetries(1); // retries do not stretch the wait, nor does one cut it short
     Port.SetActive(true);
-    // Each attempt for the missing four bytes lasts 18 ms, so the second piece comes many
-    // attempts later, well within the two hundred allowed.
-    const TIOPacket packet = Exchange({{0x11, 0x03, 0x02}, {0x12, 0x34, 0xB5, 0x33}},
-                                      Response.size(), std::chrono::milliseconds(300));
+    const TIOPacket packet =
+        Exchange({Response}, Response.size(), {}, std::chrono::milliseconds(400));
     EXPECT_EQ(iorOK, packet.ReadResult);
     EXPECT_EQ(Response, packet.ReadBuffer);
-    EXPECT_GT(packet.ReadTries, 1u);
-    EXPECT_LT(packet.ReadTries, 200u);
 }
 
-TEST_F(SerialPortDriverTest, SplitResponseWithOneAttemptTimesOut) {
-    Port.SetReadRetries(1);
-    Port.SetTimeout(400); // the one attempt lasts 114 ms: time enough for the first piece
+TEST_F(SerialPortDriverTest, PiecesOfAFrameAreCollectedWhileTheGapsStaySmall) {
+    // At 110 baud a character takes 91 ms, so pauses of 50 ms stay inside one frame.
+    Port.SetBaudRate(br110);
+    Port.SetActive(true);
+    const TIOPacket packet = Exchange({{0x11, 0x03}, {0x02, 0x12}, {0x34, 0xB5, 0x33}},
+                                      Response.size(), std::chrono::milliseconds(50));
+    EXPECT_EQ(iorOK, packet.ReadResult);
+    EXPECT_EQ(Response, packet.ReadBuffer);
+    EXPECT_EQ(1u, packet.ReadTries);
+}
+
+TEST_F(SerialPortDriverTest, FrameCutShortEndsAtTheGapNotAtTheTimeout) {
+    Port.SetTimeout(5000);
     Port.SetActive(true);
     const TIOPacket packet = Exchange({{0x11, 0x03, 0x02}}, Response.size());
     EXPECT_EQ(iorTimeOut, packet.ReadResult);
     EXPECT_EQ(3u, packet.BytesReceived);
-    EXPECT_EQ(1u, packet.ReadTries);
     EXPECT_THAT(packet.ReadBuffer, ElementsAre(0x11, 0x03, 0x02, 0, 0, 0, 0));
+    EXPECT_LT(Elapsed.count(), 2500) << "a broken frame must not keep the line for the time-out";
     // The read ran on a worker: its error event reaches the user-interface thread.
     ASSERT_TRUE(Ui.PumpUntil([&] { return !ReadErrors.empty(); }));
     EXPECT_THAT(ReadErrors, ElementsAre(iorTimeOut));
 }
 
-TEST_F(SerialPortDriverTest, NoAnswerTimesOutAfterEveryAttempt) {
+TEST_F(SerialPortDriverTest, PauseInsideAFrameEndsTheRead) {
+    Port.SetTimeout(2000);
+    Port.SetActive(true);
+    const TIOPacket packet = Exchange({{0x11, 0x03, 0x02}, {0x12, 0x34, 0xB5, 0x33}},
+                                      Response.size(), std::chrono::milliseconds(300));
+    EXPECT_EQ(iorTimeOut, packet.ReadResult);
+    EXPECT_EQ(3u, packet.BytesReceived);
+}
+
+TEST_F(SerialPortDriverTest, NoAnswerTimesOutAfterTheTimeout) {
     Port.SetActive(true);
     const TIOPacket packet = Exchange({}, Response.size());
     EXPECT_EQ(iorOK, packet.WriteResult);
     EXPECT_EQ(iorTimeOut, packet.ReadResult);
-    EXPECT_EQ(3u, packet.ReadTries);
+    EXPECT_EQ(1u, packet.ReadTries);
     EXPECT_EQ(0u, packet.BytesReceived);
     EXPECT_EQ(Bytes(Response.size(), 0), packet.ReadBuffer);
 }
@@ -288,14 +311,16 @@ TEST_F(SerialPortDriverTest, BackupPortSettingsRestoresTheLineOnClose) {
     }
 }
 
-TEST(SerialTimeouts, FollowTheTimeout) {
-    const TSerialTimeouts t = SerialTimeoutsFor(500);
-    EXPECT_EQ(500, t.ReadIntervalTimeout);
-    EXPECT_EQ(2, t.ReadTotalTimeoutMultiplier);
-    EXPECT_EQ(125, t.ReadTotalTimeoutConstant);
-    EXPECT_EQ(2, t.WriteTotalTimeoutMultiplier);
-    EXPECT_EQ(125, t.WriteTotalTimeoutConstant);
-    EXPECT_EQ(0, SerialTimeoutsFor(3).ReadTotalTimeoutConstant);
+TEST(SerialReadLimits, FollowTheCharacterTime) {
+    // 9600 baud 8E1: 11 bits, 1145 us a character.
+    const TSerialReadLimits answer = SerialReadLimits(1145, false, 500, 8, 3);
+    EXPECT_EQ(5 + 20, answer.GapMs);     // 3.5 characters and the allowance
+    EXPECT_EQ(500 + 10, answer.FirstMs); // the time-out after the request's 8 characters
+    EXPECT_EQ(7 + 25, answer.FrameMs);   // 3 characters with idle time, and a gap
+    const TSerialReadLimits rest = SerialReadLimits(1145, true, 500, 0, 26);
+    EXPECT_EQ(rest.GapMs, rest.FirstMs); // a continued answer waits only a gap
+    EXPECT_EQ(60 + 25, rest.FrameMs);
+    EXPECT_EQ(319 + 20, SerialReadLimits(90909, true, 500, 0, 1).GapMs); // 110 baud 8N1
 }
 
 } // namespace

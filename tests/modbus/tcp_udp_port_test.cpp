@@ -137,14 +137,14 @@ TEST_F(TcpUdpPortTest, ConnectsToAHostName) {
     EXPECT_EQ(0, OpenErrors);
 }
 
-TEST_F(TcpUdpPortTest, SilentDeviceTimesOutAfterEveryAttempt) {
+TEST_F(TcpUdpPortTest, SilentDeviceTimesOutAtTheDeadline) {
     Connect();
     std::vector<TIOResult> readErrors;
     Port.OnCommErrorReading = [&](TIOResult error) { readErrors.push_back(error); };
     const TIOPacket packet =
         Exchange([&] { EXPECT_EQ(Request, Server.Receive(Request.size(), 2000)); });
     EXPECT_EQ(iorTimeOut, packet.ReadResult);
-    EXPECT_EQ(3u, packet.ReadTries);
+    EXPECT_EQ(1u, packet.ReadTries); // one wait, which ended at the deadline
     EXPECT_TRUE(Port.IsPortReady());
     ASSERT_TRUE(Ui.PumpUntil([&] { return !readErrors.empty(); }));
     EXPECT_EQ(iorTimeOut, readErrors[0]);

@@ -119,7 +119,6 @@ int Run(const TMbToolOptions& o) {
     if (o.Command == mcScan)
         return RunScan(o, o.Tcp ? ResolveIPv4(o.Host) : std::string());
     std::unique_ptr<TCommPortDriver> port = o.Tcp ? MakeTcpPort(o) : MakeSerialPort(o);
-    port->SetReadRetries(1); // the time-out given is the whole wait for an answer
     if (!o.LogFile.empty()) {
         port->SetLogFile(o.LogFile);
         port->SetLogIOActions(true);

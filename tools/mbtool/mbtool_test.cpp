@@ -2,7 +2,9 @@
 // pseudo-terminal, with its exit status, output and log file.
 #include "devsim_process.h"
 #include "mbtool_options.h"
+#include "modbus/rtu_framing.h"
 #include "modbus_test_peers.h"
+#include "support/scripted_peer.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -246,6 +248,18 @@ TEST(MbToolScan, TriesEverySpeedAndReportsAGarbledStation) {
     const TRun missing = RunTool({"--rtu", link + "-none", "scan"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("Serial port does not exists!"), std::string::npos) << missing.err;
+}
+
+// The time-out given is the time the answer may take to begin, not a limit on each wait.
+TEST(MbToolOverRtu, AnswerBeginningWithinTheTimeoutIsTaken) {
+    TScriptedPeer device(TScriptedPeer::Pty, [](const std::vector<uint8_t>& request, int) {
+        const std::vector<uint8_t> pdu{0x03, 0x02, 0x12, 0x34};
+        return AtOnce(RtuFrame(request[0], pdu), 300);
+    });
+    const TRun run =
+        RunTool({"--rtu", device.Device(), "--parity", "N", "--timeout", "500", "read", "7", "1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "7: 4660\n");
 }
 
 } // namespace
