@@ -108,10 +108,11 @@ template <class TDriverClass, class TPortClass> struct TRig {
 };
 
 struct TTcpRig : TRig<TModBusTCPDriver, TTCP_UDPPort> {
-    explicit TTcpRig(TFirst first) : TRig(TScriptedPeer::Tcp, std::move(first)) {
+    explicit TTcpRig(TFirst first, int timeoutMs = 500)
+        : TRig(TScriptedPeer::Tcp, std::move(first)) {
         Port.SetHost("127.0.0.1");
         Port.SetPort(Peer.Port());
-        Port.SetTimeout(500);
+        Port.SetTimeout(timeoutMs);
         Port.SetActive(true);
         EXPECT_TRUE(WaitUntil([&] { return Port.IsPortReady(); }));
     }
@@ -215,12 +216,14 @@ TEST(TcpAgainstAMisbehavingPeer, EveryAnswerEndsAtTheDeadlineOnAFreshConnection)
     }
 }
 
-TEST(TcpAgainstAMisbehavingPeer, AnswerWithinTheDeadlineIsTaken) {
-    TTcpRig rig([](const Bytes& r) {
-        TPeerAnswer answer = Dripping(TcpAnswer(r, {4, 0, 110, 0, 111}), 10);
-        answer.front().DelayMs = 250;
-        return answer;
-    });
+TEST(TcpAgainstAMisbehavingPeer, AnswerInPiecesWithinTheDeadlineIsTaken) {
+    TTcpRig rig(
+        [](const Bytes& r) {
+            TPeerAnswer answer = Dripping(TcpAnswer(r, {4, 0, 110, 0, 111}), 10);
+            answer.front().DelayMs = 250;
+            return answer;
+        },
+        1500);
     TArrayOfDouble values;
     EXPECT_EQ(rig.Read(values), ioOk);
     EXPECT_THAT(values, ElementsAre(110, 111));

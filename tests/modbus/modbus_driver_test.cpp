@@ -24,11 +24,14 @@ public:
     using TModBusDriver::ReadFromCache;
     using TModBusDriver::ReadValues;
     using TModBusDriver::WriteValues;
-    // A scan cycle with the locks the scan thread would hold.
-    int32_t RunScanCycle() {
+    // A scan cycle with the locks the scan thread would hold. readAlways holds only for this
+    // cycle: the scan thread itself would read as well while it is set and the scan runs.
+    int32_t RunScanCycle(bool readAlways = false) {
         typename Driver::TPauseScan pause(*this);
+        this->SetReadSomethingAlways(readAlways);
         int32_t needSleep = 0;
         this->ScanReadCycle(nullptr, needSleep);
+        this->SetReadSomethingAlways(false);
         return needSleep;
     }
 };
@@ -298,9 +301,7 @@ TEST_F(RtuDriver, ScanCycleReadsOnlyDueBlocksUnlessAskedToReadAlways) {
     port.SetScript([](const BYTES&) { return RtuAnswer(3, 0x04, Registers({4, 5})); });
     EXPECT_EQ(driver.RunScanCycle(), 1);
     EXPECT_TRUE(port.WrittenRequests().empty());
-    driver.SetReadSomethingAlways(true);
-    driver.RunScanCycle();
-    driver.SetReadSomethingAlways(false);
+    driver.RunScanCycle(true);
     EXPECT_THAT(port.WrittenRequests(), ElementsAre(RtuFrame(3, BYTES{0x04, 0, 50, 0, 2})));
     TScanReadRec cached;
     driver.ReadFromCache(Record(3, 4, 50, 2), cached);

@@ -78,7 +78,8 @@ protected:
     void SetUp() override {
         Port.SetHost("127.0.0.1");
         Port.SetPort(Server.Port());
-        Port.SetTimeout(30);
+        // One deadline covers a whole answer: roomy, for a loaded machine and the sanitizers.
+        Port.SetTimeout(2000);
         Port.SetReconnectRetryInterval(50);
         Port.OnCommPortOpened = [this](TCommPortDriver*) { ++Opened; };
         Port.OnCommPortOpenError = [this](TCommPortDriver*) {
@@ -138,6 +139,7 @@ TEST_F(TcpUdpPortTest, ConnectsToAHostName) {
 }
 
 TEST_F(TcpUdpPortTest, SilentDeviceTimesOutAtTheDeadline) {
+    Port.SetTimeout(30);
     Connect();
     std::vector<TIOResult> readErrors;
     Port.OnCommErrorReading = [&](TIOResult error) { readErrors.push_back(error); };
@@ -151,7 +153,7 @@ TEST_F(TcpUdpPortTest, SilentDeviceTimesOutAtTheDeadline) {
 }
 
 TEST_F(TcpUdpPortTest, PeerClosingDuringAReadEndsItAndReconnects) {
-    Port.SetTimeout(2000); // the close, not the time limit, must end the read
+    // The close, not the time limit, must end the read.
     Connect();
     const TIOPacket lost = Exchange([&] {
         EXPECT_EQ(Request, Server.Receive(Request.size(), 2000));
@@ -226,7 +228,7 @@ TEST_F(TcpUdpPortTest, DeactivatingClosesTheConnection) {
                   Port.SetActive(true);
                   Port.SetTimeout(5);
               }));
-    EXPECT_EQ(30, Port.Timeout());
+    EXPECT_EQ(2000, Port.Timeout());
 }
 
 TEST(TcpUdpPortUdp, ExchangesDatagrams) {
