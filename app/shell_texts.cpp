@@ -15,6 +15,15 @@ TDeviceTexts TranslatedDeviceTexts() {
     texts.OtherDevice = rs_main::rsderdatensatz.Text();
     texts.AddressChangeFailed = rs_main::rsadressnderun.Text();
     texts.DeviceProtocol = rs_main::rsdevice.Text();
+    // What a device says in its exception answer, in the user's language.
+    texts.Results = {
+        {ioAcknowledge, rs_main::rsdasgeraethat.Text()},
+        {ioBusy, rs_main::rsdasgeraetist.Text()},
+        {ioNACK, rs_main::rsdasgeraetkan.Text()},
+        {ioMemoryParityError, rs_main::rsdasgeraetmel.Text()},
+        {ioGatewayUnavailable, rs_main::rskeinwegdurch.Text()},
+        {ioDeviceGatewayFailedToRespond, rs_main::rsdasgeraethin.Text()},
+    };
     return texts;
 }
 

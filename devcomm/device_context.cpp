@@ -3,7 +3,7 @@
 TProtocolIOResult CheckResult(TDeviceContext& context, TProtocolIOResult result,
                               const QString& prefix) {
     if (result != ioOk && context.ServiceMode) {
-        context.Messages.ShowMessage(prefix + QString::fromLatin1(ProtocolIOResultText(result)) +
+        context.Messages.ShowMessage(prefix + context.Texts.ResultText(result) +
                                      QStringLiteral(" (") + context.Link.DriverName() +
                                      QStringLiteral(")"));
         context.Link.Detach();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "modbus/protocol_types.h"
+
 #include <QString>
+
+#include <map>
 
 // The user-visible texts of the device passes. The defaults are the source texts; the
 // application replaces them with the translated resource strings ("Gerätetyp unbekannt!" is
@@ -20,4 +24,12 @@ struct TDeviceTexts {
                        "Datensatz trotzdem in das selektierte Geraet uebertragen?");
     QString AddressChangeFailed = QStringLiteral("Adressänderung fehlgeschlagen");
     QString DeviceProtocol = QStringLiteral("Device");
+    // Results with a text in the current language; the others keep the stack's English text.
+    std::map<TProtocolIOResult, QString> Results;
+
+    QString ResultText(TProtocolIOResult result) const {
+        const auto found = Results.find(result);
+        return found != Results.end() ? found->second
+                                      : QString::fromLatin1(ProtocolIOResultText(result));
+    }
 };

@@ -36,6 +36,18 @@ const char* ProtocolIOResultText(TProtocolIOResult result) {
         return "A empty packet was returned.";
     case ioPartialOk:
         return "An action was partially successful.";
+    case ioAcknowledge:
+        return "The device accepted the request and is still processing it.";
+    case ioBusy:
+        return "The device is busy.";
+    case ioNACK:
+        return "The device cannot carry out the request.";
+    case ioMemoryParityError:
+        return "The device reports a memory parity error.";
+    case ioGatewayUnavailable:
+        return "The gateway has no path to the device.";
+    case ioDeviceGatewayFailedToRespond:
+        return "The device behind the gateway did not respond.";
     default:
         return "Unknown bug!";
     }

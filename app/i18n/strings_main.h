@@ -61,7 +61,13 @@
     X(rseinstellersetzt, "Gespeicherte Einstellungen, die nicht verwendet werden koennen, wurden ersetzt: %s") \
     X(rsdiespracheko, "Die Sprache wurde nicht umgestellt: %s") \
     X(rsdergemeinsame, "Der Benutzerdatenbank fehlten die gemeinsamen Parameterzeilen; sie wurden aus der Vorlage ergaenzt.") \
-    X(rsbusabsuchen, "Bus absuchen ...")
+    X(rsbusabsuchen, "Bus absuchen ...") \
+    X(rsdasgeraethat, "Das Geraet hat die Anfrage angenommen und bearbeitet sie noch.") \
+    X(rsdasgeraetist, "Das Geraet ist beschaeftigt.") \
+    X(rsdasgeraetkan, "Das Geraet kann die Anfrage nicht ausfuehren.") \
+    X(rsdasgeraetmel, "Das Geraet meldet einen Paritaetsfehler im Speicher.") \
+    X(rskeinwegdurch, "Kein Weg durch das Gateway zum Geraet.") \
+    X(rsdasgeraethin, "Das Geraet hinter dem Gateway antwortet nicht.")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_main, PARSETTA_RS_MAIN)

@@ -95,6 +95,17 @@ TEST_F(ReadPassTest, FailedIdentificationKeepsWhatWasReadAndReportsInServiceMode
     EXPECT_EQ(Link.Detaches, 1);
 }
 
+TEST_F(ReadPassTest, DeviceExceptionIsReportedInTheLanguageOfTheTexts) {
+    Link.PutDevice(1, 0x000D, 0x0106, "R1", 1);
+    Link.Failing = {102};
+    Link.FailingResult = ioGatewayUnavailable;
+    Context.ServiceMode = true;
+    Context.Texts.Results[ioGatewayUnavailable] = QStringLiteral("Kein Weg zum Gerät.");
+    EXPECT_FALSE(IdentifyDevice(Context, Info));
+    EXPECT_EQ(Messages.Shown,
+              QStringList{QStringLiteral("READ-Error: Kein Weg zum Gerät. (RTUDriver)")});
+}
+
 TEST_F(ReadPassTest, PortThatDoesNotOpenFindsNoDevice) {
     Link.PortOpens = false;
     Link.PutDevice(1, 0x000D, 0x0106, "R1", 1);

@@ -32,7 +32,7 @@ public:
         if (device == Devices.end())
             return ioTimeOut;
         if (Failing.count(memAddress))
-            return ioIllegalRegAddress;
+            return FailingResult;
         for (int i = 0; i < count; ++i)
             registers.push_back(device->second[memAddress + i]);
         return ioOk;
@@ -89,8 +89,9 @@ public:
     }
 
     std::map<int, std::map<int, uint16_t>> Devices;
-    std::set<int> Failing;       // reads and writes
-    std::set<int> FailingWrites; // writes only
+    std::set<int> Failing;                                 // reads and writes
+    TProtocolIOResult FailingResult = ioIllegalRegAddress; // of reads in Failing
+    std::set<int> FailingWrites;                           // writes only
     std::vector<TRequest> Requests;
     bool PortOpens = true;
     bool Service = false;

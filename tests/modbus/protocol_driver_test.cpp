@@ -1,6 +1,7 @@
 #include "modbus/protocol_driver.h"
 
 #include "modbus/io_types.h"
+#include "modbus/modbus_driver.h"
 #include "modbus/plc_block.h"
 #include "scripted_protocol_driver.h"
 #include "support/test_ui_thread.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -273,6 +275,16 @@ TEST(ProtocolIOResultTexts, NameTheApplicationsMessages) {
                  "The request is out of bound of the memory space of device.");
     EXPECT_STREQ(ProtocolIOResultText(ioPartialOk), "An action was partially successful.");
     EXPECT_STREQ(ProtocolIOResultText(ioReadOnlyProtocol), "Unknown bug!");
+}
+
+// Whatever a device answers with, the user reads what it said.
+TEST(ProtocolIOResultTexts, EveryExceptionCodeHasATextOfItsOwn) {
+    std::set<std::string> texts;
+    for (uint8_t code : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) {
+        const std::string text = ProtocolIOResultText(ModbusExceptionResult(code));
+        EXPECT_NE(text, "Unknown bug!") << int{code};
+        EXPECT_TRUE(texts.insert(text).second) << int{code} << " shares " << text;
+    }
 }
 
 } // namespace
