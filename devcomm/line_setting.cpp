@@ -20,7 +20,7 @@ int BitsPerCharacter(const TLineSetting& line) {
 }
 
 int ProbeTimeoutMs(const TLineSetting& line, int responseDelayMs) {
-    constexpr double Characters = 8 + 3.5 + 7;
+    constexpr double Characters = 3.5 + 1;
     const double lineMs =
         Characters * BitsPerCharacter(line) * 1000.0 / BaudRateValue(line.BaudIndex);
     return static_cast<int>(std::ceil(lineMs)) + std::max(responseDelayMs, 0) + ProbeMarginMs;

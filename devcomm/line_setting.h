@@ -18,11 +18,11 @@ QString LineSettingText(const TLineSetting& line);
 // Bits on the line per character: start, eight data bits, parity, stop bits.
 int BitsPerCharacter(const TLineSetting& line);
 
-// The time an answer to a probe may take to begin on a serial line: the request (8 characters),
-// the silence between two frames (3.5 characters) and the short answer (7 characters) at the
-// line's character time, plus the device's response delay and a margin for the operating
-// system and the serial adapter (whose latency timers hold back received bytes). 31 ms at
-// 19200 8E1, 42 ms at 9600.
+// The time an answer to a probe may take to begin once the request has left the line (as the
+// serial port counts its time-out): the silence a device keeps before it answers (3.5
+// characters) and the answer's first character at the line's character time, plus the device's
+// response delay and a margin for the operating system and the serial adapter (whose latency
+// timers hold back received bytes). 23 ms at 19200 8E1, 26 ms at 9600.
 int ProbeTimeoutMs(const TLineSetting& line, int responseDelayMs = 0);
 constexpr int ProbeMarginMs = 20;
 // Over TCP no line tells the time: a gateway's own serial line lies behind it.

@@ -130,13 +130,13 @@ TEST(BusScanProbe, AnExceptionIsAnAnswerAGatewaysTenAndElevenAreNot) {
 TEST(BusScanProbe, TimeOutFollowsTheLine) {
     EXPECT_EQ(LineSettingText(Fast), QStringLiteral("19200 8E1"));
     EXPECT_EQ(LineSettingText({3, 2}), QStringLiteral("2400 8N2"));
-    EXPECT_EQ(ProbeTimeoutMs(Fast), 31);     // 18.5 characters of 11 bits, plus 20 ms margin
-    EXPECT_LE(ProbeTimeoutMs(Fast), 50);     // what a scan at 19200 may spend per station
-    EXPECT_EQ(ProbeTimeoutMs({6, 3}), 30);   // 10 bits per character without parity
-    EXPECT_EQ(ProbeTimeoutMs(Slow), 42);     // twice the line time at half the speed
-    EXPECT_EQ(ProbeTimeoutMs({0, 0}), 699);  // 300 baud
-    EXPECT_EQ(ProbeTimeoutMs(Fast, 25), 56); // plus the devices' response delay
-    EXPECT_EQ(ProbeTimeoutMs({9, 1}), 22);   // 115200 baud: the margin rules
+    EXPECT_EQ(ProbeTimeoutMs(Fast), 23);     // 4.5 characters of 11 bits, plus 20 ms margin
+    EXPECT_LE(ProbeTimeoutMs(Fast), 50);     // what a scan at 19200 may wait per station
+    EXPECT_EQ(ProbeTimeoutMs(Slow), 26);     // the line's part doubles at half the speed
+    EXPECT_EQ(ProbeTimeoutMs({0, 0}), 185);  // 300 baud
+    EXPECT_EQ(ProbeTimeoutMs({0, 3}), 170);  // 10 bits per character without parity
+    EXPECT_EQ(ProbeTimeoutMs(Fast, 25), 48); // plus the devices' response delay
+    EXPECT_EQ(ProbeTimeoutMs({9, 1}), 21);   // 115200 baud: the margin rules
     TScanOptions options = DefaultScanOptions(ProtocolTCP);
     EXPECT_EQ(ScanProbeTimeoutMs(options, ProtocolTCP, Fast), TcpProbeTimeoutMs);
     options.ProbeTimeoutMs = 15;
