@@ -73,10 +73,15 @@ void Run(TDeviceConnection& connection, int probeMs) {
     std::printf("  wall time %.2f s: probing and identifying %.2f s, opening and closing the line "
                 "%.2f s\n",
                 Ms(end - start) / 1000, probing / 1000, (Ms(end - start) - probing) / 1000);
-    std::printf("  one silent station: median %.1f ms, mean %.1f, 95th percentile %.1f, max %.1f; "
-                "beyond the probe time-out %.1f ms (median), %.1f ms (mean)\n",
-                median, mean, Percentile(silent, 0.95), Percentile(silent, 1.0), median - timeout,
-                mean - timeout);
+    // The port counts the time-out from the moment the request has left the line.
+    const TLineSetting line = connection.Line();
+    const double requestMs = 8.0 * BitsPerCharacter(line) * 1000.0 / BaudRateValue(line.BaudIndex);
+    std::printf("  one silent station: median %.1f ms, mean %.1f, 95th percentile %.1f, max %.1f\n",
+                median, mean, Percentile(silent, 0.95), Percentile(silent, 1.0));
+    std::printf("  beyond the probe time-out: %.1f ms (median), %.1f ms (mean); the request's 8 "
+                "characters take %.1f ms on the line, which leaves %.1f ms (median) to the "
+                "program\n",
+                median - timeout, mean - timeout, requestMs, median - timeout - requestMs);
     std::printf("  one answering station (probe and identification): median %.1f ms\n",
                 Percentile(answered, 0.5));
     std::printf("  247 silent stations at this time-out: %.2f s\n", 247 * mean / 1000);
