@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -14,11 +16,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <netinet/in.h>
 #include <poll.h>
 #include <regex>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -190,6 +195,74 @@ TEST(DevsimTcp, MovesADeviceAndMapsTheStations) {
     EXPECT_EQ(bus[2], 0);
     EXPECT_EQ(bus[3], 0x0004); // station 2
     EXPECT_EQ(bus[4], 0x0010); // station 20
+}
+
+// A plain socket to the simulator, for clients that misbehave; receiveBuffer limits how much the
+// client takes in without reading (0: the system's default).
+int RawConnect(int port, int receiveBuffer = 0) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A client that drips a request, one byte every 300 ms, or one that sends requests without ever
+// reading the answers, holds up only itself: the others are answered at once.
+TEST(DevsimTcp, ASlowOrStuckClientHoldsUpOnlyItself) {
+    const std::vector<uint8_t> request{0, 1, 0, 0, 0, 6, 1, 3, 0x0B, 0xB8, 0, 12};
+    for (const bool dripping : {true, false}) {
+        SCOPED_TRACE(dripping ? "dripping" : "not reading");
+        TSim sim({"--tcp", "127.0.0.1:0", "--device", "000D@1"});
+        const int port = sim.Port();
+        const int client = RawConnect(port, dripping ? 0 : 4096);
+        ASSERT_GE(client, 0);
+        std::atomic<bool> done{false};
+        std::thread drip;
+        if (dripping) {
+            drip = std::thread([&] {
+                for (size_t i = 0; !done && i < request.size(); ++i) {
+                    send(client, &request[i], 1, MSG_NOSIGNAL);
+                    std::this_thread::sleep_for(300ms);
+                }
+            });
+        } else {
+            // Requests until the simulator takes no more: its answers have filled every buffer.
+            fcntl(client, F_SETFL, O_NONBLOCK);
+            std::vector<uint8_t> many;
+            for (int i = 0; i < 100; ++i)
+                many.insert(many.end(), request.begin(), request.end());
+            const auto start = std::chrono::steady_clock::now();
+            auto lastSent = start;
+            while (std::chrono::steady_clock::now() - lastSent < 300ms &&
+                   std::chrono::steady_clock::now() - start < 10s) {
+                const ssize_t n = send(client, many.data(), many.size(), MSG_NOSIGNAL);
+                if (n > 0)
+                    lastSent = std::chrono::steady_clock::now();
+                else if (errno == EAGAIN)
+                    std::this_thread::sleep_for(10ms);
+                else
+                    break; // the simulator gave up on this client
+            }
+        }
+        std::this_thread::sleep_for(300ms); // the simulator meets that client first
+        const TContext ctx = ConnectTcp(port);
+        ASSERT_TRUE(ctx);
+        modbus_set_response_timeout(ctx.get(), 0, 500000);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(Read(ctx.get(), 1, 3000, 12).size(), 12u) << i;
+        done = true;
+        if (drip.joinable())
+            drip.join();
+        close(client);
+    }
 }
 
 TEST(DevsimPty, ServesSeveralStationsOnOneLine) {

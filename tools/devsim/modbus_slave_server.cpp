@@ -8,16 +8,25 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <list>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int PollMilliseconds = 200;
+// A TCP client that does not read its answers: they wait in a small send buffer, and a send that
+// cannot go on for this long drops the connection. Clients beyond the cap are refused.
+constexpr int kSendTimeoutMs = 2000;
+constexpr int kSendBufferBytes = 16384;
+constexpr size_t kMaxTcpClients = 32;
 
 struct TContextDeleter {
     void operator()(modbus_t* ctx) const { modbus_free(ctx); }
@@ -65,10 +74,18 @@ void Sleep(int milliseconds) {
 
 } // namespace
 
+// A TCP connection and the thread that serves it.
+struct TTcpClient {
+    TFd fd;
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
 struct TModbusSlaveServer::TState {
     TContext tcp;
     TFd listener;
-    std::vector<TFd> clients;
+    std::list<std::unique_ptr<TTcpClient>> clients; // the accepting thread's
+    std::mutex busMutex;
     std::unique_ptr<TPseudoTerminal> pty;
     TContext line;   // owns the serial device (--rtu)
     TContext worker; // receives and answers on the line
@@ -155,34 +172,61 @@ void TModbusSlaveServer::Run(const std::atomic<bool>& stop) {
 }
 
 void TModbusSlaveServer::RunTcp(const std::atomic<bool>& stop) {
-    std::vector<uint8_t> adu(MODBUS_TCP_MAX_ADU_LENGTH);
+    auto& clients = state->clients;
     while (!stop) {
-        std::vector<pollfd> fds{{state->listener.Get(), POLLIN, 0}};
-        for (const TFd& client : state->clients)
-            fds.push_back({client.Get(), POLLIN, 0});
-        if (poll(fds.data(), fds.size(), PollMilliseconds) <= 0)
+        clients.remove_if([](const std::unique_ptr<TTcpClient>& client) {
+            if (!client->done)
+                return false;
+            client->thread.join();
+            return true;
+        });
+        pollfd listening{state->listener.Get(), POLLIN, 0};
+        if (poll(&listening, 1, PollMilliseconds) <= 0 || !(listening.revents & POLLIN))
             continue;
-        if (fds[0].revents & POLLIN) {
-            int listener = state->listener.Get();
-            const int client = modbus_tcp_accept(state->tcp.get(), &listener);
-            if (client >= 0)
-                state->clients.emplace_back(client);
-        }
-        for (size_t i = fds.size() - 1; i >= 1; --i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            modbus_set_socket(state->tcp.get(), fds[i].fd);
-            const int length = modbus_receive(state->tcp.get(), adu.data());
-            if (length < 0) // closed by the master, or a broken frame
-                state->clients.erase(state->clients.begin() + static_cast<long>(i - 1));
-            else if (length > 0)
-                Serve(state->tcp.get(), adu.data(), length,
-                      TModbusAdu::Parse(adu.data(), length,
-                                        modbus_get_header_length(state->tcp.get())),
-                      nullptr);
-        }
-        modbus_set_socket(state->tcp.get(), -1);
+        TFd fd(accept4(state->listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (fd.Get() < 0 || clients.size() >= kMaxTcpClients)
+            continue; // refused: closed at once
+        const timeval sendTimeout{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
+        setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+        setsockopt(fd.Get(), SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
+        auto client = std::make_unique<TTcpClient>();
+        client->fd = std::move(fd);
+        TTcpClient& served = *client;
+        client->thread = std::thread([this, &served, &stop] {
+            ServeTcpClient(served.fd.Get(), stop);
+            served.done = true;
+        });
+        clients.push_back(std::move(client));
     }
+    // A client thread may wait in a receive or a send: the shutdown ends both.
+    for (auto& client : clients)
+        shutdown(client->fd.Get(), SHUT_RDWR);
+    for (auto& client : clients)
+        client->thread.join();
+    clients.clear();
+}
+
+// One client's requests, each answered before the next is read, until the client closes the
+// connection, sends a broken frame, stops taking its answers, or the simulator stops.
+void TModbusSlaveServer::ServeTcpClient(int fd, const std::atomic<bool>& stop) {
+    TContext ctx(modbus_new_tcp("127.0.0.1", 0));
+    if (!ctx)
+        return;
+    modbus_set_socket(ctx.get(), fd);
+    std::vector<uint8_t> adu(MODBUS_TCP_MAX_ADU_LENGTH);
+    const int header = modbus_get_header_length(ctx.get());
+    while (!stop) {
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, PollMilliseconds) <= 0)
+            continue;
+        const int length = modbus_receive(ctx.get(), adu.data());
+        if (length < 0)
+            break;
+        if (length > 0 && !Serve(ctx.get(), adu.data(), length,
+                                 TModbusAdu::Parse(adu.data(), length, header), nullptr))
+            break;
+    }
+    modbus_set_socket(ctx.get(), -1); // the descriptor is the client's
 }
 
 void TModbusSlaveServer::RunRtu(const std::atomic<bool>& stop) {
@@ -223,40 +267,43 @@ void TModbusSlaveServer::ReceiveRtu() {
     RenewRtuWorker(station >= 1 && station <= 247 ? station : bus.Devices().front()->Address());
 }
 
-void TModbusSlaveServer::Serve(modbus_t* ctx, const uint8_t* adu, int length,
+// False when the answer could not be sent.
+bool TModbusSlaveServer::Serve(modbus_t* ctx, const uint8_t* adu, int length,
                                const TBusRequest& request, const TLineView* line) {
     const double t =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const TBusReply reply = bus.Process(request, t, line);
-    if (options.verbose)
-        LogRequest(request, reply);
-    Reply(ctx, adu, length, request, reply);
+    TBusReply reply;
+    {
+        std::lock_guard lock(state->busMutex);
+        reply = bus.Process(request, t, line);
+        if (options.verbose)
+            LogRequest(request, reply);
+    }
+    return Reply(ctx, adu, length, request, reply);
 }
 
-void TModbusSlaveServer::Reply(modbus_t* ctx, const uint8_t* adu, int length,
+bool TModbusSlaveServer::Reply(modbus_t* ctx, const uint8_t* adu, int length,
                                const TBusRequest& request, const TBusReply& reply) {
     if (reply.kind == TBusReply::NoReply)
-        return;
+        return true;
     Sleep(reply.delayMs);
     if (reply.corruptCheck && options.transport != TDevsimOptions::Tcp) {
         SendCorrupted(request, reply);
-        return;
+        return true;
     }
     modbus_set_slave(ctx, request.station);
-    if (reply.kind == TBusReply::Exception) {
-        modbus_reply_exception(ctx, adu, static_cast<unsigned>(reply.exception));
-        return;
-    }
+    if (reply.kind == TBusReply::Exception)
+        return modbus_reply_exception(ctx, adu, static_cast<unsigned>(reply.exception)) >= 0;
     // A mapping of exactly the registers asked for: libmodbus builds the answer from it.
     const int count = reply.kind == TBusReply::Registers ? static_cast<int>(reply.values.size())
                                                          : static_cast<int>(request.values.size());
     std::unique_ptr<modbus_mapping_t, TMappingDeleter> mapping(
         modbus_mapping_new_start_address(0, 0, 0, 0, request.address, count, 0, 0));
     if (!mapping)
-        return;
+        return true;
     for (int i = 0; i < count && reply.kind == TBusReply::Registers; ++i)
         mapping->tab_registers[i] = reply.values[static_cast<size_t>(i)];
-    modbus_reply(ctx, adu, length, mapping.get());
+    return modbus_reply(ctx, adu, length, mapping.get()) >= 0;
 }
 
 // The answer a faulty device gives: the right frame with the last byte of its check field

@@ -13,7 +13,12 @@ struct _modbus;
 
 // The thin I/O layer of the simulator: libmodbus as the slave side, over a TCP server or an
 // RTU line (serial device or pseudo-terminal). Every request goes to the simulated bus; its
-// answer goes back through libmodbus. One thread; Run returns when stop is set.
+// answer goes back through libmodbus. Run returns when stop is set.
+//
+// Threads: an RTU line is served by the thread that calls Run. Over TCP that thread accepts
+// connections, and each client has a thread of its own, so a client that sends slowly or never
+// reads its answers holds up only itself; its answers wait at most kSendTimeoutMs in a small
+// send buffer before the connection is dropped. BusMutex guards the simulated bus and the log.
 class TModbusSlaveServer {
 public:
     TModbusSlaveServer(TSimulatedBus& bus, const TDevsimOptions& options);
@@ -33,12 +38,13 @@ private:
     std::string OpenTcp();
     std::string OpenRtu();
     void RunTcp(const std::atomic<bool>& stop);
+    void ServeTcpClient(int fd, const std::atomic<bool>& stop);
     void RunRtu(const std::atomic<bool>& stop);
     void ReceiveRtu();
-    void Serve(_modbus* ctx, const uint8_t* adu, int length, const TBusRequest& request,
+    bool Serve(_modbus* ctx, const uint8_t* adu, int length, const TBusRequest& request,
                const TLineView* line);
     void SendCorrupted(const TBusRequest& request, const TBusReply& reply);
-    void Reply(_modbus* ctx, const uint8_t* adu, int length, const TBusRequest& request,
+    bool Reply(_modbus* ctx, const uint8_t* adu, int length, const TBusRequest& request,
                const TBusReply& reply);
     void LogRequest(const TBusRequest& request, const TBusReply& reply) const;
     void RenewRtuWorker(int station);
