@@ -6,9 +6,11 @@
 #include "app/dialog_service.h"
 #include "app/program_log.h"
 #include "app/settings_store.h"
+#include "app/shell_texts.h"
 #include "db/segment_tree.h"
 #include "db/template_locator.h"
 #include "db/user_database.h"
+#include "db/user_db_lock.h"
 #include "i18n/strings_main.h"
 
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextStream>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -69,8 +72,10 @@ TMainForm::TMainForm(const TStartEnvironment& env, QWidget* parent)
         move(10, 10);
     RefreshRecentFiles();
     ApplyConnectionSettings(Settings_.Modbus);
-    MainTimerTag_ = kStartTag;
     MainTimer_.setObjectName(QStringLiteral("MainTimer"));
+    if (!AcquireUserDbLock())
+        return;
+    MainTimerTag_ = kStartTag;
     MainTimer_.setInterval(kStartDelayMs);
     connect(&MainTimer_, &QTimer::timeout, this, &TMainForm::MainTimerTimer);
     MainTimer_.start();
@@ -247,10 +252,37 @@ void TMainForm::SetupCommandGuard() {
     });
 }
 
+bool TMainForm::AcquireUserDbLock() {
+    UserDbLock_ = std::make_unique<TUserDbLock>(UserDbPath_);
+    const TUserDbLock::TResult result = UserDbLock_->TryLock();
+    if (result == TUserDbLock::lrNotPossible) {
+        // Where no lock file can be made, no database can be either: the start goes on and
+        // opening the database reports what is wrong.
+        LogLine(UserDbLock_->ErrorText());
+        return true;
+    }
+    if (result == TUserDbLock::lrLocked)
+        return true;
+    StartRefused_ = true;
+    SetLanguage(Language_);
+    const QString text = UserDbInUseText(UserDbPath_, UserDbLock_->Holder());
+    LogLine(text);
+    QTextStream(stderr) << text << Qt::endl;
+    TDialogService::Instance().ShowError(this, ProgName(), text);
+    return false;
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // A refused start has nothing of its own to store, and must not overwrite the settings of
+    // the program that holds the database.
+    if (StartRefused_) {
+        event->accept();
+        return;
+    }
     TreeBuilding_ = true;
     SaveSettings();
     Db_->CloseAll();
+    UserDbLock_.reset();
     CloseConnection();
     event->accept();
 }

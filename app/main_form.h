@@ -42,6 +42,7 @@ class QTreeWidgetItem;
 class TParameterGridDelegate;
 class TScanBusForm;
 struct TScanRowTexts;
+class TUserDbLock;
 
 // The main window: owns the brand accessor, both databases, the node tree, the info panel and the
 // notebook for the whole run, runs the delayed start sequence and the orderly shutdown.
@@ -61,6 +62,8 @@ public:
     int LanguageIndex() const { return LanguageIndexOf(Language_); }
     const QString& TemplateDbPath() const { return TemplateDbPath_; }
     const QString& UserDbPath() const { return UserDbPath_; }
+    // Another program held the user database: the window ends without starting.
+    bool StartRefused() const { return StartRefused_; }
     int CurrentSegmentId() const { return CurrentSegmentId_; }
     int SelectedNodeId() const { return SelectedNodeId_; }
     TModbusSetting& ModbusSetting() { return Settings_.Modbus; }
@@ -201,6 +204,7 @@ private:
     }
     void ConnectDatabaseHooks();
     void SetupCommandGuard();
+    bool AcquireUserDbLock();
     void SetupDeviceCommands();
     void SetupDiagnosticCommands();
     bool PrepareDiagnostics();
@@ -259,6 +263,8 @@ private:
     std::unique_ptr<TOemInfo> OemInfo_;
     TDbHooks Hooks_;
     std::unique_ptr<TDatabaseSet> Db_;
+    std::unique_ptr<TUserDbLock> UserDbLock_;
+    bool StartRefused_ = false;
     TAppSettings Settings_;
     bool TreeBuilding_ = true;
     bool RefreshInProgress_ = false;

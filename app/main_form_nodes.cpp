@@ -43,6 +43,8 @@ QString RestoreFailureText(const TBackupResult& result, const QString& file) {
         return FormatResource(rs_main::rsdiedateiistk.Text(), {file});
     case beMissingTables:
         return FormatResource(rs_main::rsinderdateife.Text(), {result.Detail});
+    case beInUse:
+        return FormatResource(rs_main::rsderuecksicherung.Text(), {result.Detail});
     default:
         return FormatResource(rs_main::rsrcksicherung2.Text(), {result.Detail});
     }

@@ -1,7 +1,10 @@
 #include "app/shell_texts.h"
 
+#include "i18n/format_pattern.h"
 #include "i18n/strings_main.h"
 #include "i18n/strings_report.h"
+
+#include <QDir>
 
 TDeviceTexts TranslatedDeviceTexts() {
     TDeviceTexts texts;
@@ -49,4 +52,11 @@ TReportTexts TranslatedReportTexts() {
     t.Date = rsdate.Text();
     t.Signature = rssignature.Text();
     return t;
+}
+
+QString UserDbInUseText(const QString& databasePath, const TUserDbLock::THolder& holder) {
+    const QString program = holder.Program.isEmpty() ? QStringLiteral("?") : holder.Program;
+    return FormatResource(rs_main::rsdiebenutzerda.Text(),
+                          {QDir::toNativeSeparators(databasePath), program,
+                           QString::number(holder.Pid), holder.Host});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/user_db_lock.h"
 #include "devcomm/device_texts.h"
 #include "params/report/service_report.h"
 
@@ -7,3 +8,6 @@
 // resource strings of units "main" and "report"), for the window and the command line alike.
 TDeviceTexts TranslatedDeviceTexts();
 TReportTexts TranslatedReportTexts();
+
+// The refusal of a start whose user database another program holds, naming that program.
+QString UserDbInUseText(const QString& databasePath, const TUserDbLock::THolder& holder);

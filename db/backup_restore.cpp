@@ -3,34 +3,20 @@
 #include "db/user_database.h"
 #include "db/user_schema.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QThread>
+#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <filesystem>
+#include <sqlite3.h>
 
 namespace {
 
 TBackupResult Failure(TBackupError error, const QString& detail) {
     return TBackupResult{error, detail};
-}
-
-// Writes a copy of source to a temporary file beside target; the caller commits it (rename over
-// target) or drops it. Returns an empty text on success, else the reason.
-QString WriteCopy(const QString& source, QSaveFile& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    if (!target.open(QIODevice::WriteOnly))
-        return target.errorString();
-    constexpr qint64 kChunk = 1 << 16;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return in.errorString();
-        if (target.write(chunk) != chunk.size())
-            return target.errorString();
-    }
-    return QString();
 }
 
 QStringList MissingUserTables(SQLite::Database& file) {
@@ -50,14 +36,31 @@ void CloseUserQueries(TDatabaseSet& db) {
     db.SQLQuery2.Close();
 }
 
-TBackupResult Reopen(TDatabaseSet& db) {
-    try {
-        db.SQLite3Con.Open(false);
-        UpgradeUserDatabase(db);
-    } catch (const std::exception& e) {
-        return Failure(beReopenFailed, QString::fromUtf8(e.what()));
+bool SameFile(const QString& a, const QString& b) {
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+// Copies every page of source into destination in one step. A lock held by another process
+// is waited for up to waitMs; returns false when it is still held then.
+bool CopyPages(SQLite::Database& destination, SQLite::Database& source, int waitMs) {
+    SQLite::Backup backup(destination, source);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int result = backup.executeStep(-1);
+        if (result == SQLITE_DONE)
+            return true;
+        if (result != SQLITE_BUSY && result != SQLITE_LOCKED)
+            throw SQLite::Exception(destination.getHandle(), result);
+        if (waited.elapsed() >= waitMs)
+            return false;
+        QThread::msleep(20);
     }
-    return TBackupResult{};
+}
+
+QString TemporaryNameBeside(const QString& target) {
+    return target + QStringLiteral(".part-") + QString::number(QCoreApplication::applicationPid());
 }
 
 } // namespace
@@ -82,21 +85,27 @@ TBackupResult CheckUserDatabaseFile(const QString& path) {
 TBackupResult BackupUserDatabase(TDatabaseSet& db, const QString& target) {
     CloseUserQueries(db);
     TDbConnection& user = db.SQLite3Con;
-    if (user.Connected())
-        user.CommitIfActive();
     const QString source = user.DatabaseName();
     if (!QFileInfo(source).isFile())
         return Failure(beSourceMissing, source);
-    // Renaming a copy over the open file would leave the connection writing to a file that is
-    // no longer in the folder; and a backup in place of the original is no backup.
-    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+    // A backup in place of the original is no backup.
+    if (SameFile(source, target))
         return Failure(beTargetIsDatabase, target);
-    QSaveFile copy(target);
-    const QString error = WriteCopy(source, copy);
-    if (!error.isEmpty())
-        return Failure(beCopyFailed, error);
-    if (!copy.commit())
-        return Failure(beCopyFailed, copy.errorString());
+    const QString part = TemporaryNameBeside(target);
+    try {
+        user.Open(false);
+        user.CommitIfActive();
+        {
+            SQLite::Database copy(part.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            if (!CopyPages(copy, user.Handle(), user.BusyTimeout()))
+                throw SQLite::Exception("database is locked");
+            copy.exec("PRAGMA journal_mode=DELETE");
+        }
+        std::filesystem::rename(part.toStdString(), target.toStdString());
+    } catch (const std::exception& e) {
+        QFile::remove(part);
+        return Failure(beCopyFailed, QString::fromUtf8(e.what()));
+    }
     db.Hooks().Log(QStringLiteral("BACKUP in ") + target);
     return TBackupResult{};
 }
@@ -107,18 +116,24 @@ TBackupResult RestoreUserDatabase(TDatabaseSet& db, const QString& source) {
     if (!check.Ok())
         return check;
     TDbConnection& user = db.SQLite3Con;
-    user.Close();
-    // The copy is complete before the rename, so the user database is either the old file or
-    // the whole new one, never a half-written file.
-    QSaveFile replacement(user.DatabaseName());
-    QString error = WriteCopy(source, replacement);
-    if (error.isEmpty() && !replacement.commit())
-        error = replacement.errorString();
-    if (!error.isEmpty()) {
-        replacement.cancelWriting();
-        const TBackupResult reopened = Reopen(db);
-        return reopened.Ok() ? Failure(beCopyFailed, error) : reopened;
+    try {
+        user.Open(false);
+        user.CommitIfActive();
+        // The open file restored onto itself already holds what it would get.
+        if (!SameFile(source, user.DatabaseName())) {
+            SQLite::Database file(source.toStdString(), SQLite::OPEN_READONLY);
+            if (!CopyPages(user.Handle(), file, user.BusyTimeout()))
+                return Failure(beInUse, user.DatabaseName());
+        }
+    } catch (const std::exception& e) {
+        return Failure(beCopyFailed, QString::fromUtf8(e.what()));
     }
     db.Hooks().Log(QStringLiteral("RESTORE from ") + source);
-    return Reopen(db);
+    try {
+        UpgradeUserDatabase(db);
+        RestoreCommonRows(db);
+    } catch (const std::exception& e) {
+        return Failure(beReopenFailed, QString::fromUtf8(e.what()));
+    }
+    return TBackupResult{};
 }

@@ -79,6 +79,8 @@ int CreateUserDatabase(TDatabaseSet& db, const QString& path) {
 }
 
 int RestoreCommonRows(TDatabaseSet& db) {
+    if (!db.SQLite3ConTpl.Connected())
+        return 0;
     TDbQuery& q = db.SQLQuery1;
     q.Open(CommonRowCountQuery(), 70);
     const int present = q.Eof() ? 0 : q.FieldAsInteger(QStringLiteral("cnt"));

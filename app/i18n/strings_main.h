@@ -67,7 +67,9 @@
     X(rsdasgeraetkan, "Das Geraet kann die Anfrage nicht ausfuehren.") \
     X(rsdasgeraetmel, "Das Geraet meldet einen Paritaetsfehler im Speicher.") \
     X(rskeinwegdurch, "Kein Weg durch das Gateway zum Geraet.") \
-    X(rsdasgeraethin, "Das Geraet hinter dem Gateway antwortet nicht.")
+    X(rsdasgeraethin, "Das Geraet hinter dem Gateway antwortet nicht.") \
+    X(rsdiebenutzerda, "Die Benutzerdatenbank %s wird schon von einem anderen Programm benutzt: %s (Prozess %s auf %s). Es kann nur ein Programm zugleich mit ihr arbeiten.") \
+    X(rsderuecksicherung, "Die Benutzerdatenbank wird gerade von einem anderen Prozess gelesen oder geschrieben; die Ruecksicherung wurde nicht ausgefuehrt: %s")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_main, PARSETTA_RS_MAIN)

@@ -10,12 +10,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <csignal>
 
 namespace {
 
@@ -30,6 +33,39 @@ QStringList TreeCaptions(const TMainForm& form) {
         captions << item->text(0);
     return captions;
 }
+
+// The program or the command-line program, started in the fixture's folders.
+class TProgram {
+public:
+    TProgram(const TGuiFixture& f, const QString& program, const QStringList& arguments) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", TGuiFixture::ConfigHome());
+        env.insert("XDG_DATA_HOME", f.DataHome());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        Process.setProcessEnvironment(env);
+        Process.setWorkingDirectory(f.Cwd());
+        Process.start(program, arguments);
+        Process.waitForStarted();
+    }
+    ~TProgram() {
+        if (Process.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(Process.processId()), SIGKILL);
+            Process.waitForFinished();
+        }
+    }
+    // Waits until standard error holds text.
+    bool ErrorContains(const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                Error += QString::fromLocal8Bit(Process.readAllStandardError());
+                return Error.contains(text);
+            },
+            20000);
+    }
+
+    QProcess Process;
+    QString Error;
+};
 
 // Closes every dialog a command runs modally, so that a command run blindly cannot hang the
 // test. The diagnostics windows are shown modally without a loop of their own; they are closed
@@ -59,6 +95,8 @@ private slots:
     void failedLanguageSwitchKeepsTheLanguage_data();
     void failedLanguageSwitchKeepsTheLanguage();
     void everyCommandSurvivesABrokenDatabase();
+    void oneProgramPerUserDatabase();
+    void startRepairsADatabaseWithoutCommonRows();
 };
 
 void TDatabaseErrorsTest::failedLanguageSwitchKeepsTheLanguage_data() {
@@ -158,6 +196,70 @@ void TDatabaseErrorsTest::everyCommandSurvivesABrokenDatabase() {
     QVERIFY(form->isVisible());
     // The commands that read or change the database said why they could not.
     QVERIFY(TDialogService::Instance().Messages().filter("not connected").size() >= 3);
+}
+
+void TDatabaseErrorsTest::oneProgramPerUserDatabase() {
+    TGuiFixture f;
+    f.MakeTemplate();
+    const QString lockFile = UserDb(f) + ".lock";
+    {
+        // A first program holds the database; a second window is refused, naming it.
+        TProgram first(f, PARSETTA_PROGRAM, {});
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(lockFile); }, 20000));
+        auto refused = f.Start({});
+        QVERIFY(refused->StartRefused());
+        QVERIFY(!refused->MainTimer().isActive());
+        const QStringList messages = TDialogService::Instance().Messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("Prozess %1 ").arg(first.Process.processId())),
+                 qPrintable(messages[0]));
+        QVERIFY(messages[0].contains(QDir::toNativeSeparators(UserDb(f))));
+        refused.reset();
+        // The first program is killed: its lock goes to the next start.
+        ::kill(static_cast<pid_t>(first.Process.processId()), SIGKILL);
+        first.Process.waitForFinished();
+    }
+    TDialogService::Instance().ClearMessages();
+    auto form = f.Start({});
+    QVERIFY(!form->StartRefused());
+    QCOMPARE(form->NodeTreeView()->topLevelItemCount(), 1);
+    const QString us = QString::number(QCoreApplication::applicationPid());
+
+    // While this window runs, the command-line program refuses the database, and a second
+    // window says so on standard error before its message box.
+    TProgram cli(f, PARSETTA_CLI, {"--lang", "en", "list"});
+    QVERIFY(cli.Process.waitForFinished(20000));
+    QCOMPARE(cli.Process.exitCode(), 1);
+    const QString cliError = QString::fromLocal8Bit(cli.Process.readAllStandardError());
+    QVERIFY2(cliError.contains("is already in use by another program") &&
+                 cliError.contains("(process " + us + " "),
+             qPrintable(cliError));
+    TProgram second(f, PARSETTA_PROGRAM, {});
+    QVERIFY2(second.ErrorContains("(Prozess " + us + " "), qPrintable(second.Error));
+
+    form->close();
+    form.reset();
+    QVERIFY(!QFile::exists(lockFile));
+    TProgram after(f, PARSETTA_CLI, {"--lang", "en", "list"});
+    QVERIFY(after.Process.waitForFinished(20000));
+    QCOMPARE(after.Process.exitCode(), 0);
+}
+
+void TDatabaseErrorsTest::startRepairsADatabaseWithoutCommonRows() {
+    TGuiFixture f;
+    f.MakeTemplate();
+    f.Start({}).reset();
+    {
+        SQLite::Database db(UserDb(f).toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DELETE FROM mb_parameter WHERE pid=0");
+    }
+    TDialogService::Instance().ClearMessages();
+    auto form = f.Start({});
+    QCOMPARE(TDialogService::Instance().Messages(),
+             QStringList({"Der Benutzerdatenbank fehlten die gemeinsamen Parameterzeilen; sie "
+                          "wurden aus der Vorlage ergänzt."}));
+    SQLite::Database db(UserDb(f).toStdString(), SQLite::OPEN_READONLY);
+    QCOMPARE(db.execAndGet("SELECT count(*) FROM mb_parameter WHERE pid=0").getInt(), 2);
 }
 
 int main(int argc, char* argv[]) {

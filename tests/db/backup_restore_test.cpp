@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,4 +158,81 @@ TEST_F(BackupRestoreTest, AnOlderBackupGetsTheColumnsItLacks) {
     ASSERT_EQ(tree.Segment->Children.size(), 1u);
     EXPECT_EQ(tree.Segment->Children[0].Caption, QStringLiteral("[ 7 ]  DI4: Pumpe"));
     EXPECT_TRUE(tree.Segment->Children[0].Expanded);
+}
+
+TEST_F(BackupRestoreTest, BackupOfADatabaseInWalModeRestoresWithEveryRow) {
+    // Another tool switched the database to WAL; the rows written since live in its -wal file.
+    F.Db.SQLite3Con.Close();
+    ExecOnFile(F.UserPath, "PRAGMA journal_mode=WAL");
+    F.Db.SQLite3Con.Open(false);
+    Manager.AddNodeFromTemplate(39);
+    ASSERT_TRUE(QFile::exists(F.UserPath + "-wal"));
+    const QStringList before = Snapshot();
+    const QString backup = F.Path("wal.dbb");
+
+    ASSERT_TRUE(BackupUserDatabase(F.Db, backup).Ok());
+
+    // One self-contained file, not in WAL mode, holding every row.
+    EXPECT_FALSE(QFile::exists(backup + "-wal"));
+    EXPECT_EQ(RowsOf(backup, "PRAGMA journal_mode"), QStringList({"delete"}));
+    EXPECT_EQ(RowsOf(backup, "SELECT count(*) FROM mb_node"),
+              F.UserRows("SELECT count(*) FROM mb_node"));
+    Manager.DeleteDevice(FirstDevice);
+    ASSERT_TRUE(RestoreUserDatabase(F.Db, backup).Ok());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(BackupRestoreTest, RestoreWhileAnotherProcessHoldsTheDatabaseIsRefused) {
+    const QString backup = F.Path("b.dbb");
+    ASSERT_TRUE(BackupUserDatabase(F.Db, backup).Ok());
+    Manager.DeleteDevice(FirstDevice);
+    const QStringList current = Snapshot();
+    int ready[2], finish[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(finish), 0);
+    const pid_t reader = fork();
+    if (reader == 0) {
+        // Another process in the middle of reading the database.
+        SQLite::Database db(F.UserPath.toStdString(), SQLite::OPEN_READONLY);
+        db.exec("BEGIN");
+        db.execAndGet("SELECT count(*) FROM mb_parameter");
+        (void)!write(ready[1], "R", 1);
+        char end;
+        (void)!read(finish[0], &end, 1);
+        _exit(0);
+    }
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    F.Db.SQLite3Con.SetBusyTimeout(100);
+    F.Log.clear();
+
+    const TBackupResult refused = RestoreUserDatabase(F.Db, backup);
+
+    (void)!write(finish[1], "E", 1);
+    waitpid(reader, nullptr, 0);
+    EXPECT_EQ(refused.Error, beInUse);
+    EXPECT_EQ(Snapshot(), current);
+    EXPECT_TRUE(F.Log.isEmpty());
+    ExpectUsable();
+    EXPECT_TRUE(RestoreUserDatabase(F.Db, backup).Ok());
+}
+
+TEST_F(BackupRestoreTest, ProcessThatKeepsTheDatabaseOpenSeesTheRestoreAndKeepsItsWrites) {
+    const QString backup = F.Path("b.dbb");
+    ASSERT_TRUE(BackupUserDatabase(F.Db, backup).Ok());
+    const QString restoredCount = F.UserRows("SELECT count(*) FROM mb_node").value(0);
+    Manager.DeleteDevice(FirstDevice);
+    SQLite::Database other(F.UserPath.toStdString(), SQLite::OPEN_READWRITE);
+    other.setBusyTimeout(1000);
+    ASSERT_NE(QString::fromStdString(other.execAndGet("SELECT count(*) FROM mb_node").getString()),
+              restoredCount);
+
+    ASSERT_TRUE(RestoreUserDatabase(F.Db, backup).Ok());
+
+    // The file was not replaced behind the other connection's back: it reads the restored rows,
+    // and what it writes lands in the database the program works on.
+    EXPECT_EQ(QString::fromStdString(other.execAndGet("SELECT count(*) FROM mb_node").getString()),
+              restoredCount);
+    other.exec("UPDATE mb_segment SET tag='Halle 9'");
+    EXPECT_EQ(F.UserRows("SELECT tag FROM mb_segment"), QStringList({"Halle 9"}));
 }

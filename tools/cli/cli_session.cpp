@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/settings_store.h"
+#include "app/shell_texts.h"
 #include "app/start_environment.h"
 #include "cli_terminal.h"
 #include "db/db_query.h"
@@ -99,9 +100,14 @@ void TCliSession::OpenDatabases(bool mayCreate) {
     const QString path =
         Options_.Db.isEmpty() ? BrandUserDatabasePath(Oem_, Settings_) : Options_.Db;
     TDbConnection& user = Db_.SQLite3Con;
+    if (!QFileInfo::exists(path) && !mayCreate)
+        throw TCliError(Format(rs_cli::rsnouserdb, {path}));
+    // One program at a time on a user database, the window included: while another holds it,
+    // the command is refused, naming that program.
+    Lock_ = std::make_unique<TUserDbLock>(path);
+    if (Lock_->TryLock() == TUserDbLock::lrHeldByOther)
+        throw TCliError(UserDbInUseText(path, Lock_->Holder()));
     if (!QFileInfo::exists(path)) {
-        if (!mayCreate)
-            throw TCliError(Format(rs_cli::rsnouserdb, {path}));
         OpenUserDatabase(Db_, path);
     } else {
         user.SetDatabaseName(path);

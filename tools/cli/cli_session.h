@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 class TDeviceConnection;
+class TUserDbLock;
 
 // A refusal that ends the command: its message goes to standard error, the exit status is 1
 // (2 for usage).
@@ -63,4 +64,5 @@ private:
     TTextList Texts_;
     int SegmentId_ = 1;
     std::unique_ptr<TDeviceConnection> Connection_;
+    std::unique_ptr<TUserDbLock> Lock_;
 };
