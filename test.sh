@@ -23,8 +23,9 @@ for san in thread address,undefined; do
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L unit
 done
 
-# The RTU and TCP answer decoders under libFuzzer for a bounded time each; any finding fails.
-tests/fuzz/run.sh build-fuzz
+# Every fuzzer (answer decoders, whole exchanges, the simulator's request parser) for a short
+# time each; any finding fails.
+tests/fuzz/run.sh 15 build-fuzz
 
 # Every test of the program last, so its summary closes the run.
 ctest --test-dir build --output-on-failure -j "$jobs"
