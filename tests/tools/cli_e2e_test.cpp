@@ -1,6 +1,7 @@
 // parsetta-cli against the device simulator: read, export, change, import onto a second device
 // of the same type, write, and read back with an independent master (libmodbus); refusals that
 // change nothing; compare of node and device; the PDF report.
+#include "db/user_db_lock.h"
 #include "devsim_process.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,30 @@ TEST_F(CliE2eTest, ReportNamesTheDeviceAndItsParameters) {
     EXPECT_NE(text.Out.find("UT-B"), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("Filter time (0.1 s)"), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("Last read"), std::string::npos) << text.Out;
+}
+
+// While another program holds the user database, a command that opens it is refused and names
+// the holder; comparing two files needs no database and runs.
+TEST_F(CliE2eTest, UserDatabaseHeldByAnotherProgramIsRefused) {
+    ReadDevice(1);
+    const fs::path file = Dir / "ut10.json";
+    ASSERT_EQ(Cli({"export", "--address", "1", file.string()}).Exit, 0);
+    const std::string before = Dump();
+    {
+        TUserDbLock lock(QString::fromStdString(Db));
+        ASSERT_EQ(lock.TryLock(), TUserDbLock::lrLocked);
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"import", file.string(), "--address", "1"},
+                                                   {"read", "--address", "1"},
+                                                   {"list"}}) {
+            const TRun run = Cli(args);
+            EXPECT_EQ(run.Exit, 1) << args[0];
+            EXPECT_NE(run.Err.find(std::to_string(getpid())), std::string::npos) << run.Err;
+        }
+        EXPECT_EQ(Cli({"diff", file.string(), file.string()}).Exit, 0);
+    }
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Cli({"list"}).Exit, 0);
 }
 
 TEST_F(CliE2eTest, BadArgumentsExitTwoAndEveryCommandHasHelp) {
