@@ -67,6 +67,17 @@ private:
     TPopupForm* Progress_;
 };
 
+class TRefreshScope {
+public:
+    explicit TRefreshScope(bool& flag) : Flag_(flag) { Flag_ = true; }
+    ~TRefreshScope() { Flag_ = false; }
+    TRefreshScope(const TRefreshScope&) = delete;
+    TRefreshScope& operator=(const TRefreshScope&) = delete;
+
+private:
+    bool& Flag_;
+};
+
 } // namespace
 
 void TMainForm::MenuItemScanBusClick() {
@@ -232,12 +243,14 @@ void TMainForm::ScanBusAdd(TScanBusForm* form) {
             lastNode = result.NodeId;
         }
     }
-    RefreshInProgress_ = true;
-    BuildTree(CurrentSegmentId_);
-    if (lastNode > 0)
-        ReselectNode(lastNode);
-    QApplication::processEvents();
-    RefreshInProgress_ = false;
+    {
+        // No grid edit is stored while the tree is rebuilt, and a failed rebuild lets go too.
+        const TRefreshScope refresh(RefreshInProgress_);
+        BuildTree(CurrentSegmentId_);
+        if (lastNode > 0)
+            ReselectNode(lastNode);
+        QApplication::processEvents();
+    }
     LastEntries_ = ByAddress(ClassifyScan(*Db_, CurrentSegmentId_, LastScan_));
     ShowScanResult(form);
     form->ShowMessage(rs_scanbus::rsaufgenommen.Text().arg(done));

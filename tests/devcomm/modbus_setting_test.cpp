@@ -214,4 +214,38 @@ TEST(DeviceConnectionTest, PortWithoutNameDoesNotOpenAndStaysDetached) {
     EXPECT_EQ(connection.PLCBlockIdent.ProtocolDriver(), nullptr);
 }
 
+// The scan's line and probe timing are its own: the connection's settings, the write-read pause
+// and the retries of a normal read come back afterwards.
+TEST(DeviceConnectionTest, ScanLineIsTheScansAloneAndGoesBack) {
+    TDeviceConnection connection;
+    connection.SetSettleMs(0);
+    TModbusSetting own = Setting(ProtocolRTU, "", 6, 0);
+    own.Timeout = 700;
+    connection.ApplyConnectionSettings(own);
+    const int32_t pause = connection.RTUport.WriteReadDelay();
+    const uint32_t retries = connection.RTUport.ReadRetries();
+    ASSERT_GT(pause, 0);
+
+    connection.UseLine({5, 2}, 26);
+    EXPECT_EQ(connection.RTUport.BaudRate(), br9600);
+    EXPECT_EQ(connection.RTUport.StopBits(), sb2);
+    EXPECT_EQ(connection.RTUport.Timeout(), 26);
+    EXPECT_EQ(connection.TCPport.Timeout(), 26);
+    EXPECT_EQ(connection.RTUport.WriteReadDelay(), 0);
+    // A found station is read at its own line with the connection's time-out and pause.
+    connection.UseLine({5, 2}, std::nullopt);
+    EXPECT_EQ(connection.RTUport.Timeout(), 700);
+    EXPECT_EQ(connection.RTUport.WriteReadDelay(), pause);
+    connection.SetAddress(9);
+
+    connection.RestoreSettings();
+    EXPECT_EQ(connection.Setting(), own);
+    EXPECT_EQ(connection.RTUport.BaudRate(), br19200);
+    EXPECT_EQ(connection.RTUport.StopBits(), sb1);
+    EXPECT_EQ(connection.RTUport.Timeout(), 700);
+    EXPECT_EQ(connection.TCPport.Timeout(), 700);
+    EXPECT_EQ(connection.RTUport.WriteReadDelay(), pause);
+    EXPECT_EQ(connection.RTUport.ReadRetries(), retries);
+}
+
 } // namespace
