@@ -279,6 +279,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // A pass still owns the databases and the port.
+    if (PassRunning()) {
+        event->ignore();
+        return;
+    }
+    Guarded([this] { CommitParameterEdit(); });
     TreeBuilding_ = true;
     SaveSettings();
     Db_->CloseAll();

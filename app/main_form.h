@@ -21,11 +21,14 @@
 #include "params/wiring_rules.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -43,6 +46,19 @@ class TParameterGridDelegate;
 class TScanBusForm;
 struct TScanRowTexts;
 class TUserDbLock;
+
+// Holds a flag true for its lifetime: RefreshInProgress keeps the grid from storing while the
+// tree or the wiring view is rebuilt, and must end however the rebuild ends.
+class TRefreshScope {
+public:
+    explicit TRefreshScope(bool& flag) : Flag_(flag) { Flag_ = true; }
+    ~TRefreshScope() { Flag_ = false; }
+    TRefreshScope(const TRefreshScope&) = delete;
+    TRefreshScope& operator=(const TRefreshScope&) = delete;
+
+private:
+    bool& Flag_;
+};
 
 // The main window: owns the brand accessor, both databases, the node tree, the info panel and the
 // notebook for the whole run, runs the delayed start sequence and the orderly shutdown.
@@ -112,6 +128,11 @@ public:
     void ParameterStringGridEditingDone();
     void ParameterStringGridResize();
     void SelectComboBoxChange();
+    // Opens the option list of the current cell, when it holds a writable option.
+    void OpenOptionList();
+    // Stores an edit still open in the grid (text in the cell editor, a pending value); every
+    // command that leaves the grid or its node runs it first.
+    void CommitParameterEdit();
     int CurrentRow() const { return CurrentRow_; }
     const QString& OldRowValue() const { return OldRowValue_; }
     bool PendingEdit() const { return PendingEdit_; }
@@ -142,6 +163,14 @@ public:
     QString StatusPanelText(int panel) const;
     // The connection in the status bar, in the current language.
     void ShowConnectionStatus();
+
+    // While a pass runs (a device pass, adding, deleting, backing up or restoring), the device
+    // and database commands, the tree and the grid are disabled; a command arriving anyway is
+    // refused. BeginCommand is the first step of every such command: false refuses it, true
+    // has stored any edit still open in the grid.
+    bool PassRunning() const { return PassDepth_ > 0; }
+    bool BeginCommand();
+    class TPassLock;
 
     // Diagnostic menu: the two diagnostics windows.
     void MenuItemDiagDeviceClick();
@@ -226,6 +255,10 @@ private:
     void ShowOptionList(int row, const TGridRow& cells);
     TParameterRow StoredParameterRow(const QString& id);
     void StoreEdit(const TEditStore& edit);
+    void EditingDoneAt(int row);
+    bool CurrentCellHoldsOption() const;
+    QString ShownValue(int row) const;
+    void SetShownValue(int row, const QString& value);
     QString CellText(int column, int row) const;
     void SetCellText(int column, int row, const QString& text);
     TGridRow GridRowAt(int row) const;
@@ -233,6 +266,8 @@ private:
     void RunStartSequence();
     bool OpenTemplateDatabase();
     void ApplySettingsToWindow();
+    void LockCommands();
+    void UnlockCommands();
     void GatherSettingsFromWindow();
     void ReportSettingsError(const QString& fileName);
     void ReportReplacedSettings();
@@ -268,6 +303,8 @@ private:
     TAppSettings Settings_;
     bool TreeBuilding_ = true;
     bool RefreshInProgress_ = false;
+    int PassDepth_ = 0;
+    std::vector<std::pair<QPointer<QObject>, bool>> LockedCommands_;
     bool PendingEdit_ = false;
     bool SettingsErrorReported_ = false;
     QString SettingsReplaced_; // stored settings replaced at start, until reported
@@ -289,6 +326,7 @@ private:
     QString SelectedDeviceName_;
     QPoint LastMousePos_{-1, -1};
     int CurrentRow_ = 0;
+    int OptionRow_ = -1; // the row the option list was laid over, -1 while it is hidden
     QString OldRowValue_;
 
     // Widgets (owned by the window).
@@ -332,4 +370,23 @@ private:
     QAction* MenuItemWebsite_ = nullptr;
     QAction* MenuManual_ = nullptr;
     QAction* MenuItemAbout_ = nullptr;
+};
+
+// Marks a pass for its lifetime: the commands are locked by the outermost one and unlocked
+// however the pass ends.
+class TMainForm::TPassLock {
+public:
+    explicit TPassLock(TMainForm& form) : Form_(form) {
+        if (Form_.PassDepth_++ == 0)
+            Form_.LockCommands();
+    }
+    ~TPassLock() {
+        if (--Form_.PassDepth_ == 0)
+            Form_.UnlockCommands();
+    }
+    TPassLock(const TPassLock&) = delete;
+    TPassLock& operator=(const TPassLock&) = delete;
+
+private:
+    TMainForm& Form_;
 };

@@ -7,6 +7,7 @@
 #include "app/dialog_service.h"
 #include "app/image_list_icon16.h"
 #include "app/popup_form.h"
+#include "app/program_log.h"
 #include "app/settings_form.h"
 #include "app/shell_texts.h"
 #include "devcomm/address_change.h"
@@ -17,8 +18,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -81,6 +84,49 @@ void TMainForm::SetupDeviceCommands() {
     };
 }
 
+bool TMainForm::BeginCommand() {
+    if (PassRunning()) {
+        // The pass owns the port and the open transaction; a second command would close the
+        // one and commit the other.
+        LogLine(QStringLiteral("Befehl abgewiesen: ein Vorgang laeuft noch"));
+        QApplication::beep();
+        return false;
+    }
+    CommitParameterEdit();
+    return true;
+}
+
+void TMainForm::LockCommands() {
+    LockedCommands_.clear();
+    const auto lock = [this](QObject* object, bool enabled) {
+        LockedCommands_.emplace_back(object, enabled);
+    };
+    for (const char* name : {"MenuItemFile", "MenuItemDevice", "MenuItemDiagnostic",
+                             "MenuItemSettings", "PopupMenuNode"}) {
+        if (auto* menu = findChild<QMenu*>(QLatin1String(name)))
+            for (QAction* action : menu->actions())
+                lock(action, action->isEnabled());
+    }
+    for (QWidget* widget : {static_cast<QWidget*>(PanelLeft_), static_cast<QWidget*>(PageControl_)})
+        lock(widget, widget->isEnabled());
+    for (auto& [object, enabled] : LockedCommands_) {
+        if (auto* action = qobject_cast<QAction*>(object))
+            action->setEnabled(false);
+        else if (auto* widget = qobject_cast<QWidget*>(object))
+            widget->setEnabled(false);
+    }
+}
+
+void TMainForm::UnlockCommands() {
+    for (const auto& [object, enabled] : LockedCommands_) {
+        if (auto* action = qobject_cast<QAction*>(object.data()))
+            action->setEnabled(enabled);
+        else if (auto* widget = qobject_cast<QWidget*>(object.data()))
+            widget->setEnabled(enabled);
+    }
+    LockedCommands_.clear();
+}
+
 void TMainForm::ApplyConnectionSettings(const TModbusSetting& setting) {
     Settings_.Modbus = setting;
     Connection_.SetPacketLogPath(PacketLogEnabled() ? ServiceLogPath() : QString());
@@ -106,7 +152,7 @@ QString TMainForm::StatusPanelText(int panel) const {
 
 void TMainForm::MenuItemCommunicationClick() {
     TSettingsForm* form = AppWindows().SettingsForm;
-    if (!form)
+    if (!form || !BeginCommand())
         return;
     QString caption = OemInfo_->GetValue(QStringLiteral("prog_name"));
     if (OemInfo_->GetFlag(QStringLiteral("add_company")))
@@ -145,7 +191,7 @@ void TMainForm::PrepareDeviceContext() {
 
 void TMainForm::SpeedButtonReadFromDeviceClick(bool fromPopup) {
     QTreeWidgetItem* item = CommandItem(fromPopup);
-    if (!item)
+    if (!item || !BeginCommand())
         return;
     TModbusSetting& setting = Settings_.Modbus;
     if (setting.Protocol != ProtocolDevice) {
@@ -160,6 +206,7 @@ void TMainForm::SpeedButtonReadFromDeviceClick(bool fromPopup) {
     TPopupForm* progress = AppWindows().PopupForm;
     TReadPassResult result;
     {
+        const TPassLock lock(*this);
         TPassScope scope(progress);
         NodeManager_->SetCurrentSegmentId(CurrentSegmentId_);
         NodeManager_->SetProgress(progress);
@@ -171,11 +218,10 @@ void TMainForm::SpeedButtonReadFromDeviceClick(bool fromPopup) {
     }
     if (result.Outcome != roDone)
         return;
-    RefreshInProgress_ = true;
+    const TRefreshScope refreshing(RefreshInProgress_);
     BuildTree(CurrentSegmentId_);
     ReselectNode(result.NodeId);
     QApplication::processEvents();
-    RefreshInProgress_ = false;
 }
 
 void TMainForm::ReselectNode(int nodeId) {
@@ -193,6 +239,8 @@ void TMainForm::ReselectNode(int nodeId) {
 }
 
 void TMainForm::SpeedButtonWriteToDeviceClick(bool fromPopup) {
+    if (!BeginCommand())
+        return;
     QTreeWidgetItem* device = DeviceItemOf(CommandItem(fromPopup));
     PrepareDeviceContext();
     if (!device) {
@@ -200,6 +248,7 @@ void TMainForm::SpeedButtonWriteToDeviceClick(bool fromPopup) {
         return;
     }
     TPopupForm* progress = AppWindows().PopupForm;
+    const TPassLock lock(*this);
     TPassScope scope(progress);
     TDeviceWritePass pass(*Db_, DeviceContext_, DeviceInfo_);
     pass.SetProgress(progress);
@@ -209,7 +258,7 @@ void TMainForm::SpeedButtonWriteToDeviceClick(bool fromPopup) {
 
 void TMainForm::MenuItemChangeAddrClick(bool fromPopup) {
     TAddressForm* form = AppWindows().AddressForm;
-    if (!form)
+    if (!form || !BeginCommand())
         return;
     TModbusSetting& setting = Settings_.Modbus;
     int proposed = setting.Address;
@@ -228,6 +277,7 @@ void TMainForm::MenuItemChangeAddrClick(bool fromPopup) {
     PrepareDeviceContext();
     TAddressOutcome outcome = aoNoDevice;
     {
+        const TPassLock lock(*this);
         TPassScope scope(nullptr);
         outcome =
             ChangeDeviceAddress(*Db_, DeviceContext_, DeviceInfo_, form->SpinEditAddress()->value(),

@@ -15,6 +15,8 @@ void TMainForm::SetupDiagnosticCommands() {
 }
 
 bool TMainForm::PrepareDiagnostics() {
+    if (!BeginCommand())
+        return false;
     TModbusSetting& setting = Settings_.Modbus;
     if (setting.Protocol == ProtocolRTU || setting.Protocol == ProtocolTCP) {
         const std::optional<int> address = AskAddress(setting.Address);

@@ -3,6 +3,7 @@
 // params/grid_rules.h; this file moves texts between them, the cells and the databases.
 #include "app/main_form.h"
 
+#include "app/option_combo_box.h"
 #include "app/parameter_grid_delegate.h"
 #include "app/program_log.h"
 #include "params/db_option_source.h"
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr int kGridRows = 49;
+// The value column's item keeps the value the row was filled with or last stored.
+constexpr int kShownValueRole = Qt::UserRole + 1;
 constexpr int kStoredRowTrace = 5;
 constexpr int kCommonRowsTrace = 15;
 constexpr int kNodeRowsTrace = 16;
@@ -78,20 +81,32 @@ void TMainForm::SetupGridWidgets() {
     grid->viewport()->installEventFilter(this);
     OnCommand(grid, &QTableWidget::currentCellChanged,
               [this](int row, int column) { ParameterStringGridSelectCell(column, row); });
-    // A press on the current option cell opens the list again after it was closed.
+    // A click on an option value opens its list, also on a row the press has just selected.
     OnCommand(grid, &QTableWidget::cellClicked, [this](int row, int column) {
-        if (row == CurrentRow_ && !SelectComboBox_->isVisible() &&
-            IsSelectType(S(CellText(gcType, row))))
-            ParameterStringGridSelectCell(column, row);
+        if (row == CurrentRow_ && column == gcDisplay)
+            OpenOptionList();
     });
     OnCommand(GridDelegate_, &QAbstractItemDelegate::closeEditor,
-              &TMainForm::ParameterStringGridEditingDone);
+              [this] { EditingDoneAt(GridDelegate_->EditorRow()); });
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         if (column != gcDisplay)
             ParameterStringGridResize();
     });
     OnCommand(SelectComboBox_, &QComboBox::activated, &TMainForm::SelectComboBoxChange);
-    SelectComboBox_->installEventFilter(this);
+    // The list closed without a choice: the keyboard goes back to the grid, so that the next
+    // arrow key moves through the rows. Queued, so that a choice reported right after the
+    // closing is stored first.
+    connect(static_cast<TOptionComboBox*>(SelectComboBox_), &TOptionComboBox::PopupHidden, this,
+            [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (focusWidget() == SelectComboBox_ && ParameterStringGrid_->isVisible())
+                            ParameterStringGrid_->setFocus();
+                    },
+                    Qt::QueuedConnection);
+            });
+    grid->installEventFilter(this);
 }
 
 void TMainForm::ClearParameterGrid() {
@@ -143,6 +158,7 @@ void TMainForm::ShowGridRow(int row, const TGridRow& cells) {
                                   &cells.Type,    &cells.RW,      &cells.Value};
     for (int column = 0; column < 6; ++column)
         SetCellText(column, row, Q(*texts[column]));
+    SetShownValue(row, Q(cells.Value));
     // Only typed values are edited in the cell; options go through the list.
     if (IsEditableCell(gcDisplay, cells) && !IsSelectType(cells.Type)) {
         QTableWidgetItem* value = ParameterStringGrid_->item(row, gcDisplay);
@@ -155,9 +171,9 @@ void TMainForm::ParameterStringGridSelectCell(int column, int row) {
         return;
     // Text typed into the editor belongs to the row it was typed in, whichever the grid reports
     // first: the end of the edit or the new cell.
-    GridDelegate_->CommitOpenEditor();
+    const int editorRow = GridDelegate_->CommitOpenEditor() ? GridDelegate_->EditorRow() : -1;
     if (PendingEdit_) {
-        ParameterStringGridEditingDone();
+        EditingDoneAt(editorRow >= 0 ? editorRow : CurrentRow_);
         PendingEdit_ = false;
         // A store that rebuilt the tree refilled the grid, which reported its own selection.
         if (ParameterStringGrid_->currentRow() != row ||
@@ -165,6 +181,7 @@ void TMainForm::ParameterStringGridSelectCell(int column, int row) {
             return;
     }
     SelectComboBox_->hide();
+    OptionRow_ = -1;
     CurrentRow_ = row;
     OldRowValue_ = CellText(gcValue, row);
     LogLine(QStringLiteral("OldRowValue.3 = ") + OldRowValue_);
@@ -199,33 +216,53 @@ void TMainForm::ShowOptionList(int row, const TGridRow& cells) {
     const QRect cell =
         ParameterStringGrid_->visualRect(ParameterStringGrid_->model()->index(row, gcDisplay));
     SelectComboBox_->setGeometry(cell);
+    // Laid over the cell, but the keyboard stays with the grid: arrow keys go on moving through
+    // the rows, and only a click, Return, F2, F4, Space or Alt+Down opens the list.
     SelectComboBox_->show();
     SelectComboBox_->raise();
-    if (SelectComboBox_->isVisible())
-        SelectComboBox_->setFocus();
+    OptionRow_ = row;
+}
+
+bool TMainForm::CurrentCellHoldsOption() const {
+    const int row = ParameterStringGrid_->currentRow();
+    return row >= 0 && row == CurrentRow_ && IsSelectType(S(CellText(gcType, row))) &&
+           IsEditableCell(gcDisplay, GridRowAt(row));
+}
+
+void TMainForm::OpenOptionList() {
+    const int row = ParameterStringGrid_->currentRow();
+    if (!CurrentCellHoldsOption())
+        return;
+    if (OptionRow_ != row || !SelectComboBox_->isVisible())
+        ShowOptionList(row, GridRowAt(row));
+    SelectComboBox_->setFocus();
+    SelectComboBox_->showPopup();
 }
 
 void TMainForm::SelectComboBoxChange() {
-    if (!SelectComboBox_->isVisible())
-        return;
-    SelectComboBox_->hide();
+    // The choice belongs to the row the list was opened for, whatever closing the list does to
+    // the grid's current cell.
+    const int row = OptionRow_;
     const int index = SelectComboBox_->currentIndex();
+    // The grid takes the keyboard before the list goes: hiding a focused list would pass the
+    // focus on, and the grid would take that as a step to its next cell.
     if (ParameterStringGrid_->isVisible())
         ParameterStringGrid_->setFocus();
-    // Leaving the list without a choice changes nothing.
-    if (index < 0 || CurrentRow_ < 0)
+    SelectComboBox_->hide();
+    OptionRow_ = -1;
+    if (index < 0 || row < 0 || CellText(gcId, row).isEmpty())
         return;
-    SetCellText(gcDisplay, CurrentRow_, SelectComboBox_->itemText(index));
+    SetCellText(gcDisplay, row, SelectComboBox_->itemText(index));
     TDbQuery& query = Db_->SQLQueryTpl;
-    query.Open(Q(OptionChoiceQuery(S(CellText(gcType, CurrentRow_)), index)), kOptionChoiceTrace);
+    query.Open(Q(OptionChoiceQuery(S(CellText(gcType, row)), index)), kOptionChoiceTrace);
     if (!query.Eof()) {
-        SetCellText(gcValue, CurrentRow_, query.FieldAsString(QStringLiteral("value")));
+        SetCellText(gcValue, row, query.FieldAsString(QStringLiteral("value")));
         const int symbol = query.FieldAsInteger(QStringLiteral("symbol"));
         if (symbol >= 0)
             SetNodeIcon(SelectedNodeId_, symbol);
     }
     query.Close();
-    ParameterStringGridEditingDone();
+    EditingDoneAt(row);
 }
 
 TParameterRow TMainForm::StoredParameterRow(const QString& id) {
@@ -241,7 +278,10 @@ TParameterRow TMainForm::StoredParameterRow(const QString& id) {
 }
 
 void TMainForm::ParameterStringGridEditingDone() {
-    const int row = CurrentRow_;
+    EditingDoneAt(CurrentRow_);
+}
+
+void TMainForm::EditingDoneAt(int row) {
     if (RefreshInProgress_ || row < 0 || CellText(gcId, row).isEmpty())
         return;
     if (!IsSelectType(S(CellText(gcType, row))))
@@ -249,15 +289,36 @@ void TMainForm::ParameterStringGridEditingDone() {
     const QString id = CellText(gcId, row);
     LogLine(QStringLiteral("EditingDone id=") + id);
     const TParameterRow stored = StoredParameterRow(QString::number(id.toInt()));
-    const TEditStore edit =
-        EvaluateEdit(stored, EditedValueText(GridRowAt(row)), S(OldRowValue_), CurrentSegmentId_);
+    // Compared with the value the row showed when it was filled or last stored: an edit is
+    // stored once, whichever row the grid reports as current meanwhile, and a row the user did
+    // not change is never written back over what a command stored since.
+    const TEditStore edit = EvaluateEdit(stored, EditedValueText(GridRowAt(row)),
+                                         S(ShownValue(row)), CurrentSegmentId_);
     if (edit.Check.Corrected) {
         SetCellText(gcDisplay, row, Q(edit.Check.Value));
         SetCellText(gcValue, row, Q(edit.Check.Value));
-        return;
     }
-    if (edit.Store)
-        StoreEdit(edit);
+    if (!edit.Store)
+        return;
+    SetShownValue(row, Q(edit.Check.Value));
+    StoreEdit(edit);
+}
+
+QString TMainForm::ShownValue(int row) const {
+    const QTableWidgetItem* item = ParameterStringGrid_->item(row, gcValue);
+    return item ? item->data(kShownValueRole).toString() : QString();
+}
+
+void TMainForm::SetShownValue(int row, const QString& value) {
+    if (QTableWidgetItem* item = ParameterStringGrid_->item(row, gcValue))
+        item->setData(kShownValueRole, value);
+}
+
+void TMainForm::CommitParameterEdit() {
+    // Text still in the cell editor goes into its cell and is stored as the editor closes.
+    GridDelegate_->FinishOpenEditor();
+    if (PendingEdit_)
+        EditingDoneAt(CurrentRow_);
 }
 
 void TMainForm::StoreEdit(const TEditStore& edit) {
@@ -273,18 +334,12 @@ void TMainForm::StoreEdit(const TEditStore& edit) {
         LogLine(Q(edit.LogLines[line]));
     if (edit.Refresh == rkNone)
         return;
-    RefreshInProgress_ = true;
-    try {
-        if (edit.Refresh == rkWiring)
-            showBeschaltung();
-        else
-            BuildTree(CurrentSegmentId_);
-        QApplication::processEvents();
-    } catch (...) {
-        RefreshInProgress_ = false;
-        throw;
-    }
-    RefreshInProgress_ = false;
+    const TRefreshScope refreshing(RefreshInProgress_);
+    if (edit.Refresh == rkWiring)
+        showBeschaltung();
+    else
+        BuildTree(CurrentSegmentId_);
+    QApplication::processEvents();
 }
 
 void TMainForm::ParameterStringGridResize() {

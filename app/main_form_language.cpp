@@ -110,6 +110,8 @@ void TMainForm::LoadOptionLists() {
 }
 
 void TMainForm::MenuItemLangClick(int tag) {
+    if (!BeginCommand())
+        return;
     const QString previous = Language_;
     const TTextList previousTexts = TextList_;
     try {

@@ -1,6 +1,8 @@
 // The main window's widgets and menus. Captions are the German source texts of the program.
 #include "app/main_form.h"
 
+#include "app/option_combo_box.h"
+
 #include "app/image_list_icon16.h"
 
 #include <QAction>
@@ -200,7 +202,7 @@ QWidget* TMainForm::BuildNotebook() {
     ParameterStringGrid_->verticalHeader()->setVisible(false);
     ParameterStringGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     ParameterStringGrid_->horizontalHeader()->setStretchLastSection(false);
-    SelectComboBox_ = new QComboBox(ParameterStringGrid_->viewport());
+    SelectComboBox_ = new TOptionComboBox(ParameterStringGrid_->viewport());
     SelectComboBox_->setObjectName(QStringLiteral("SelectComboBox"));
     SelectComboBox_->setMaxVisibleItems(12);
     SelectComboBox_->hide();

@@ -54,7 +54,7 @@ QString RestoreFailureText(const TBackupResult& result, const QString& file) {
 
 void TMainForm::MenuItemAddNodeClick() {
     TAddForm* add = AppWindows().AddForm;
-    if (!add)
+    if (!add || !BeginCommand())
         return;
     add->Fill(NodeManager_->AddNodeList(OemInfo_->GetValue(QStringLiteral("devices")), Language_));
     add->disconnect(this);
@@ -64,8 +64,9 @@ void TMainForm::MenuItemAddNodeClick() {
 
 void TMainForm::AddFormFinished(int result) {
     TAddForm* add = AppWindows().AddForm;
-    if (result != QDialog::Accepted || !add)
+    if (result != QDialog::Accepted || !add || !BeginCommand())
         return;
+    const TPassLock lock(*this);
     TWaitCursor wait;
     NodeManager_->SetCurrentSegmentId(CurrentSegmentId_);
     NodeManager_->SetProgress(AppWindows().PopupForm);
@@ -76,7 +77,7 @@ void TMainForm::AddFormFinished(int result) {
 
 void TMainForm::MenuItemDelNodeClick() {
     QTreeWidgetItem* item = NodeTreeView_->itemAt(LastMousePos_);
-    if (!item || !item->parent())
+    if (!item || !item->parent() || !BeginCommand())
         return;
     if (item->parent()->parent())
         item = item->parent();
@@ -84,11 +85,14 @@ void TMainForm::MenuItemDelNodeClick() {
         rs_main::rsdeleteentry.Text() + QLatin1Char(' ') + item->text(0) + QLatin1Char('?');
     if (!TDialogService::Instance().Question(this, ProgName(), question))
         return;
+    const TPassLock lock(*this);
     NodeManager_->DeleteDevice(item->data(0, Qt::UserRole).toInt());
     BuildTree(CurrentSegmentId_);
 }
 
 void TMainForm::MenuItemBackupClick() {
+    if (!BeginCommand())
+        return;
     Db_->SQLQuery1.Close();
     Db_->SQLQuery2.Close();
     const QString chosen = TDialogService::Instance().SaveFileName(
@@ -96,6 +100,7 @@ void TMainForm::MenuItemBackupClick() {
     if (chosen.isEmpty())
         return;
     const QString file = WithBackupExtension(chosen);
+    const TPassLock lock(*this);
     const TBackupResult result = BackupUserDatabase(*Db_, file);
     if (!result.Ok()) {
         TDialogService::Instance().ShowError(this, ProgName(), BackupFailureText(result));
@@ -105,6 +110,8 @@ void TMainForm::MenuItemBackupClick() {
 }
 
 void TMainForm::MenuItemRestoreClick() {
+    if (!BeginCommand())
+        return;
     Db_->SQLQuery1.Close();
     Db_->SQLQuery2.Close();
     TDialogService& dialogs = TDialogService::Instance();
@@ -114,12 +121,12 @@ void TMainForm::MenuItemRestoreClick() {
                                               Settings_.BackupPath, kBackupFilter);
     if (file.isEmpty())
         return;
+    const TPassLock lock(*this);
     const TBackupResult result = RestoreUserDatabase(*Db_, file);
     if (!result.Ok())
         dialogs.ShowError(this, ProgName(), RestoreFailureText(result, file));
     LogLine(QStringLiteral("REFRESH NodeTree"));
-    RefreshInProgress_ = true;
+    const TRefreshScope refreshing(RefreshInProgress_);
     BuildTree(CurrentSegmentId_);
     QApplication::processEvents();
-    RefreshInProgress_ = false;
 }

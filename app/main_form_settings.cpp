@@ -2,6 +2,7 @@
 #include "app/main_form.h"
 
 #include "app/dialog_service.h"
+#include "app/option_combo_box.h"
 #include "app/program_log.h"
 #include "app/settings_store.h"
 #include "i18n/format_pattern.h"
@@ -141,13 +142,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         LastMousePos_ = static_cast<QMouseEvent*>(event)->position().toPoint();
     if (event->type() == QEvent::Resize && watched == ParameterStringGrid_->viewport())
         ParameterStringGridResize();
-    // Leaving the option list stores the choice; opening its popup is no leaving.
-    if (event->type() == QEvent::FocusOut && watched == SelectComboBox_ &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        Guarded(&TMainForm::SelectComboBoxChange);
+    if (event->type() == QEvent::KeyPress && watched == ParameterStringGrid_ &&
+        IsOptionListOpenKey(static_cast<QKeyEvent*>(event)) && CurrentCellHoldsOption()) {
+        Guarded(&TMainForm::OpenOptionList);
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && watched == NodeTreeView_ &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5) {
-        Guarded([this] { BuildTree(CurrentSegmentId_); });
+        Guarded([this] {
+            CommitParameterEdit();
+            BuildTree(CurrentSegmentId_);
+        });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -131,6 +131,8 @@ TInfoLabels TMainForm::InfoLabels() const {
 }
 
 void TMainForm::NodeTreeViewSelectionChanged() {
+    // The grid still shows the rows of the item left: an edit open there is stored first.
+    CommitParameterEdit();
     MemoInfoLabel_->clear();
     MemoInfoValue_->clear();
     QTreeWidgetItem* item = NodeTreeView_->currentItem();
@@ -162,7 +164,14 @@ void TMainForm::ShowSelection(const TSelectionInfo& info) {
     if (info.Level > 0)
         SelectedDeviceName_ = info.DeviceName;
     SelectedNodeId_ = info.SelectedNodeId;
-    FillParameterGrid(info.SelectedNodeId, info.Level);
+    // The wiring view follows the selection also when the grid cannot show it, rather than
+    // keep the pictures of the device shown before.
+    try {
+        FillParameterGrid(info.SelectedNodeId, info.Level);
+    } catch (...) {
+        showBeschaltung();
+        throw;
+    }
     showBeschaltung();
 }
 

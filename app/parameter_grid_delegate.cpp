@@ -5,6 +5,13 @@
 #include <QApplication>
 #include <QPainter>
 
+TParameterGridDelegate::TParameterGridDelegate(int valueColumn, int rwColumn, QObject* parent)
+    : QStyledItemDelegate(parent), ValueColumn_(valueColumn), RwColumn_(rwColumn) {
+    // A closed editor has nothing left to commit; its row stays known to the handlers of the
+    // closing.
+    connect(this, &QAbstractItemDelegate::closeEditor, this, [this] { Editor_.clear(); });
+}
+
 void TParameterGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
     const QString rw = index.siblingAtColumn(RwColumn_).data().toString();
@@ -30,6 +37,15 @@ QWidget* TParameterGridDelegate::createEditor(QWidget* parent, const QStyleOptio
     Editor_ = editor;
     EditorIndex_ = index;
     return editor;
+}
+
+bool TParameterGridDelegate::FinishOpenEditor() {
+    QWidget* editor = Editor_;
+    if (!editor)
+        return false;
+    emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 bool TParameterGridDelegate::CommitOpenEditor() {

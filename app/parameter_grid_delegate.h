@@ -11,8 +11,7 @@ class TParameterGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     // rwColumn: the column holding the access letters of a row.
-    TParameterGridDelegate(int valueColumn, int rwColumn, QObject* parent = nullptr)
-        : QStyledItemDelegate(parent), ValueColumn_(valueColumn), RwColumn_(rwColumn) {}
+    TParameterGridDelegate(int valueColumn, int rwColumn, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -21,6 +20,11 @@ public:
 
     // Writes the text of an open editor into its cell; false when no editor is open.
     bool CommitOpenEditor();
+    // Ends an open editor as Return would: its text goes into the cell and the editor closes
+    // (closeEditor is emitted). False when no editor is open.
+    bool FinishOpenEditor();
+    // The grid row of the editor opened last, also while its closing is reported; -1 for none.
+    int EditorRow() const { return EditorIndex_.isValid() ? EditorIndex_.row() : -1; }
 
 private:
     int ValueColumn_;

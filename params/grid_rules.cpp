@@ -182,7 +182,8 @@ TEditStore EvaluateEdit(const TParameterRow& stored, std::string_view value,
                         std::string_view oldRowValue, int segmentId) {
     TEditStore edit;
     edit.Check = CheckEditedValue(stored.type, stored.min, stored.max, value);
-    if (edit.Check.Corrected || edit.Check.Value == oldRowValue)
+    // A corrected value is the accepted edit: the cell shows it, so it is stored at once.
+    if (edit.Check.Value == oldRowValue)
         return edit;
     const std::string& text = edit.Check.Value;
     edit.Store = true;

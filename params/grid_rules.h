@@ -76,9 +76,9 @@ enum TRefreshKind { rkNone, rkWiring, rkTree };
 // "2" redraws the wiring view, any other non-empty text rebuilds the node tree.
 TRefreshKind RefreshKindOf(std::string_view refresh);
 
-// What an accepted edit does: nothing when it was corrected (the cells show the corrected text
-// and a later edit stores it) or when it equals the value stored last; else the value update
-// and its copy, the log lines and the refresh to run.
+// What an accepted edit does: nothing when its value (after the check, which may correct it)
+// equals the value stored last; else the value update and its copy, the log lines and the
+// refresh to run. A corrected value is stored like a typed one, since the cell shows it.
 struct TEditStore {
     TValueCheck Check;
     bool Store = false;

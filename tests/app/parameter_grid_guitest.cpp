@@ -4,6 +4,7 @@
 
 #include "app/add_form.h"
 #include "app/app_windows.h"
+#include "app/dialog_service.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,8 +18,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <SQLiteCpp/SQLiteCpp.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -92,6 +98,61 @@ QString StoredValue(const TGuiFixture& f, TMainForm& form, int row) {
     return Value(UserDb(f), "SELECT value FROM mb_parameter WHERE id=" + Cell(form, row, cId));
 }
 
+void Execute(const QString& path, const QString& sql) {
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec(sql.toStdString());
+}
+
+// The grid row showing a parameter, found by its id.
+int RowOfId(TMainForm& form, const QString& id) {
+    for (int row = 0; !Cell(form, row, cId).isEmpty(); ++row)
+        if (Cell(form, row, cId) == id)
+            return row;
+    return -1;
+}
+
+QTreeWidgetItem* DeviceNamed(TMainForm& form, const QString& name) {
+    QTreeWidgetItem* segment = form.NodeTreeView()->topLevelItem(0);
+    for (int i = 0; i < segment->childCount(); ++i)
+        if (segment->child(i)->text(0).contains(name))
+            return segment->child(i);
+    return nullptr;
+}
+
+// The stored values of the grid's rows, in grid order.
+QStringList StoredValues(const TGuiFixture& f, TMainForm& form) {
+    QStringList values;
+    for (int row = 0; !Cell(form, row, cId).isEmpty(); ++row)
+        values << StoredValue(f, form, row);
+    return values;
+}
+
+// The value of the option at a list position, from the template database.
+QString OptionValue(const TGuiFixture& f, const QString& type, int position) {
+    return Value(f.InCwd(QStringLiteral("devices.db")),
+                 "SELECT value FROM mb_option WHERE pid=(SELECT id FROM mb_select WHERE title='" +
+                     type + "') ORDER BY sorting LIMIT " + QString::number(position) + ",1");
+}
+
+// The offscreen platform leaves no window active after a popup closed; a desktop gives the
+// activation back to the window the popup belonged to.
+void Activate(TMainForm& form) {
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    QTRY_COMPARE(QApplication::activeWindow(), &form);
+}
+
+// Clicks an item of the opened list.
+void ChooseWithMouse(QComboBox* list, int index) {
+    QAbstractItemView* view = list->view();
+    const QRect item = view->visualRect(view->model()->index(index, 0)) & view->viewport()->rect();
+    // A list opened by a press ignores a release close by for a double-click interval, so that
+    // the opening click chooses nothing; a person's choosing click comes later than that.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseMove(view->viewport(), item.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+}
+
 QString Picture(TMainForm& form, int place) {
     return form.WiringImage(place)->property("picture").toString();
 }
@@ -103,8 +164,10 @@ class TParameterGridTest : public QObject {
 private slots:
     void selectionFillsGridAndWiring();
     void editsAreCheckedThenStored();
-    void optionChoiceIsStoredAndRedrawsTheWiring();
+    void optionChoicesStayInTheirRowAndNeedADeliberateChoice();
     void readOnlyRowsStayReadOnlyAndColumnsFollowServiceMode();
+    void openEditIsStoredByEveryWayOutOfTheGrid();
+    void failedRebuildsEndTheRefreshAndStillRedrawTheWiring();
     void writableValuesAreMarkedAndLongNodesGrowTheGrid();
 };
 
@@ -159,12 +222,10 @@ void TParameterGridTest::editsAreCheckedThenStored() {
     const int filter = RowOf(*form, "Filterzeit (0,1 s)"); // UINT16, 0..600
     const int start = RowOf(*form, "Messbereichsanfang");  // FLOAT, -20..20
 
-    // Above the limit: the cell shows the limit, nothing is stored until the next selection.
+    // Above the limit: the cell shows the limit, and the limit is stored as the editor closes.
     TypeInto(*form, filter, "700");
     QCOMPARE(Cell(*form, filter, cDisplay), QStringLiteral("600"));
     QCOMPARE(Cell(*form, filter, cValue), QStringLiteral("600"));
-    QCOMPARE(StoredValue(f, *form, filter), QStringLiteral("10"));
-    form->ParameterStringGrid()->setCurrentCell(start, cDisplay);
     QCOMPARE(StoredValue(f, *form, filter), QStringLiteral("600"));
 
     TypeInto(*form, filter, "abc");
@@ -195,31 +256,101 @@ void TParameterGridTest::editsAreCheckedThenStored() {
     QCOMPARE(Cell(*form, RowOf(*form, "Messstelle"), cDisplay), QStringLiteral("ABCDEFGHIJKLMNOP"));
 }
 
-void TParameterGridTest::optionChoiceIsStoredAndRedrawsTheWiring() {
-    TGuiFixture f;
-    MakeBundledTemplate(f);
-    auto form = f.Start({"/KOLVANE"});
-    AddDevice(*form, "KUT 10 Universaltransmitter (ab");
-    QVERIFY(Device(*form));
-    form->NodeTreeView()->setCurrentItem(Device(*form)->child(0));
-    QTableWidget* grid = form->ParameterStringGrid();
-    grid->setCurrentCell(1, cDisplay);
-    grid->setCurrentCell(0, cDisplay);
-    QComboBox* list = form->SelectComboBox();
-    QVERIFY(list->isVisible());
-    QCOMPARE(list->count(), 7);
-    QCOMPARE(list->currentText(), QStringLiteral("4–20 mA"));
-    QCOMPARE(list->geometry(), grid->visualRect(grid->model()->index(0, cDisplay)));
+void TParameterGridTest::optionChoicesStayInTheirRowAndNeedADeliberateChoice() {
+    // Outside service mode only two columns show: closing the list must not let the grid step
+    // to the next cell, which lies in the next row then.
+    for (const bool service : {false, true}) {
+        TGuiFixture f;
+        MakeBundledTemplate(f);
+        auto form = f.Start(service ? QStringList{"/KOLVANE"} : QStringList{});
+        AddDevice(*form, "KUT 10 Universaltransmitter (ab");
+        QVERIFY(Device(*form));
+        Activate(*form);
+        form->NodeTreeView()->setCurrentItem(Device(*form)->child(0));
+        QTableWidget* grid = form->ParameterStringGrid();
+        QComboBox* list = form->SelectComboBox();
+        const int type = RowOf(*form, "Eingangsart");
+        const int unit = RowOf(*form, "Einheit");
+        const int sensorBreak = RowOf(*form, "Verhalten bei Fühlerbruch");
+        QStringList expected = StoredValues(f, *form);
 
-    QTest::keyClick(list, Qt::Key_Down);
-    QVERIFY(!list->isVisible());
-    QCOMPARE(Cell(*form, 0, cDisplay), QStringLiteral("0–10 V"));
-    QCOMPARE(Cell(*form, 0, cValue), QStringLiteral("2"));
-    QCOMPARE(StoredValue(f, *form, 0), QStringLiteral("2"));
-    // Refresh "2": the input picture follows the new input type.
-    QCOMPARE(Picture(*form, 1), QStringLiteral("IN1_V_L"));
-    QVERIFY(form->Memo1()->toPlainText().contains("Execute[22]") ||
-            form->Memo1()->toPlainText().contains("LIMIT 2,1"));
+        // A desktop gives the keyboard back to the list as its popup closes, right before the
+        // choice is reported; the list then hides, and the grid must not take the focus this
+        // passes on as a step to its next cell, nor the choice go to another row.
+        grid->setCurrentCell(unit, cDisplay);
+        QVERIFY(list->isVisible());
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        list->setCurrentIndex(1);
+        emit list->activated(1);
+        expected[unit] = OptionValue(f, Cell(*form, unit, cType), 1);
+        QCOMPARE(StoredValues(f, *form), expected);
+        QCOMPARE(grid->currentRow(), unit);
+
+        // Mouse: a click on the value opens the list, a click on an option chooses it.
+        const QRect unitCell = grid->visualRect(grid->model()->index(unit, cDisplay));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, unitCell.center());
+        // The list is laid over the selected cell; should the click not have opened it, a click
+        // on the list does.
+        if (!list->view()->isVisible() && list->isVisible())
+            QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
+        QTRY_VERIFY(list->view()->isVisible());
+        ChooseWithMouse(list, 0);
+        QTRY_VERIFY(!list->view()->isVisible());
+        expected[unit] = OptionValue(f, Cell(*form, unit, cType), 0);
+        QCOMPARE(StoredValues(f, *form), expected);
+        QCOMPARE(grid->currentRow(), unit);
+
+        // Keyboard: arrows move through the rows, over option rows too, and change nothing.
+        Activate(*form);
+        grid->setFocus();
+        grid->setCurrentCell(type, cDisplay);
+        for (int row = type; row < sensorBreak; ++row)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(grid->currentRow(), sensorBreak);
+        QVERIFY(list->isVisible());
+        // A wheel turn over the list laid over the cell changes nothing either.
+        QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), {}, {0, -120},
+                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &wheel);
+        QCOMPARE(StoredValues(f, *form), expected);
+        QCOMPARE(grid->currentRow(), sensorBreak);
+        // Return opens the list; Down and Return choose the next option.
+        const int before = list->currentIndex();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(list->view()->isVisible());
+        QTest::keyClick(list->view(), Qt::Key_Down);
+        QTest::keyClick(list->view(), Qt::Key_Return);
+        QTRY_VERIFY(!list->view()->isVisible());
+        QCOMPARE(list->currentIndex(), before + 1);
+        expected[sensorBreak] = OptionValue(f, Cell(*form, sensorBreak, cType), before + 1);
+        QCOMPARE(StoredValues(f, *form), expected);
+        QCOMPARE(grid->currentRow(), sensorBreak);
+        // The keyboard is back with the grid: Escape closes an opened list without a choice.
+        Activate(*form);
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_F4);
+        QTRY_VERIFY(list->view()->isVisible());
+        QTest::keyClick(list->view(), Qt::Key_Down);
+        QTest::keyClick(list->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!list->view()->isVisible());
+        Activate(*form);
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(StoredValues(f, *form), expected);
+
+        // The input type (refresh "2"): the input picture follows the choice.
+        grid->setCurrentCell(type, cDisplay);
+        QTest::keyClick(grid, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(list->view()->isVisible());
+        QCOMPARE(list->count(), 7);
+        ChooseWithMouse(list, 2);
+        QTRY_VERIFY(!list->view()->isVisible());
+        expected[type] = "2";
+        QCOMPARE(StoredValues(f, *form), expected);
+        QCOMPARE(Cell(*form, type, cDisplay), QStringLiteral("0–10 V"));
+        QCOMPARE(Picture(*form, 1), QStringLiteral("IN1_V_L"));
+        form->close();
+    }
 }
 
 void TParameterGridTest::readOnlyRowsStayReadOnlyAndColumnsFollowServiceMode() {
@@ -247,6 +378,93 @@ void TParameterGridTest::readOnlyRowsStayReadOnlyAndColumnsFollowServiceMode() {
         QVERIFY(g->isColumnHidden(column));
     QCOMPARE(g->columnWidth(cDisplay), g->viewport()->width() - g->columnWidth(cCaption));
     QCOMPARE(Cell(*plain, 0, cDisplay), QStringLiteral("4–20 mA"));
+}
+
+void TParameterGridTest::openEditIsStoredByEveryWayOutOfTheGrid() {
+    TGuiFixture f;
+    MakeBundledTemplate(f);
+    auto form = f.Start({"/KOLVANE"});
+    AddDevice(*form, "KUT 10 Universaltransmitter (ab");
+    QVERIFY(Device(*form));
+    form->DeviceConnection().SetSettleMs(20);
+    QTreeWidget* tree = form->NodeTreeView();
+    tree->setCurrentItem(Device(*form)->child(0));
+    const QString filter = Cell(*form, RowOf(*form, "Filterzeit (0,1 s)"), cId);
+    auto* write = form->findChild<QToolButton*>(QStringLiteral("SpeedButtonWriteToDevice"));
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"tree selection", [&] { tree->setCurrentItem(Device(*form)); }},
+        {"refresh", [&] { QTest::keyClick(tree, Qt::Key_F5); }},
+        {"write tool button", [&] { QTest::mouseClick(write, Qt::LeftButton); }},
+        {"language switch", [&] { FindAction(form.get(), "MenuItemLangEN")->trigger(); }},
+        {"closing the window", [&] { form->close(); }},
+    };
+    int typed = 100;
+    for (const auto& [way, leave] : ways) {
+        tree->setCurrentItem(Device(*form)->child(0));
+        QTableWidget* grid = form->ParameterStringGrid();
+        const int row = RowOfId(*form, filter);
+        grid->setCurrentCell(row, cDisplay);
+        grid->editItem(grid->item(row, cDisplay));
+        // The editor of the round before may still wait for its deletion.
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* open : grid->viewport()->findChildren<QLineEdit*>())
+            editor = open->isVisible() ? open : editor;
+        QVERIFY(editor);
+        // Typed, not yet confirmed: the editor is still open when the grid is left.
+        editor->setText(QString::number(++typed));
+        leave();
+        QVERIFY2(write->isEnabled() || QString(way) == "closing the window", way);
+        QCOMPARE(Value(UserDb(f), "SELECT value FROM mb_parameter WHERE id=" + filter),
+                 QString::number(typed));
+    }
+}
+
+void TParameterGridTest::failedRebuildsEndTheRefreshAndStillRedrawTheWiring() {
+    TGuiFixture f;
+    MakeBundledTemplate(f);
+    auto form = f.Start({"/KOLVANE"});
+    AddDevice(*form, "KUT 10 Universaltransmitter (ab");
+    AddDevice(*form, "KAI 4 Analogeingang 4fach");
+    QTreeWidget* tree = form->NodeTreeView();
+    QTRY_VERIFY(DeviceNamed(*form, "KAI 4"));
+    TDialogService& dialogs = TDialogService::Instance();
+    const QString good = f.InCwd("good.dbb");
+    dialogs.QueueFileName(good);
+    FindAction(form.get(), "MenuItemBackup")->trigger();
+    QVERIFY(QFile::exists(good));
+    // A backup whose segments cannot be read (a computed column calls a function the program
+    // lacks): it passes the checks of a restore, and building its tree fails.
+    const QString broken = f.InCwd("broken.dbb");
+    QVERIFY(QFile::copy(good, broken));
+    Execute(broken, "ALTER TABLE mb_segment ADD COLUMN broken AS (no_such_function(id))");
+    dialogs.ClearMessages();
+    dialogs.QueueAnswer(true);
+    dialogs.QueueFileName(broken);
+    FindAction(form.get(), "MenuItemRestore")->trigger();
+    QCOMPARE(dialogs.Messages().filter("no_such_function").size(), 1);
+    QVERIFY(!form->RefreshInProgress());
+    dialogs.QueueAnswer(true);
+    dialogs.QueueFileName(good);
+    FindAction(form.get(), "MenuItemRestore")->trigger();
+    QTRY_VERIFY(DeviceNamed(*form, "KUT 10"));
+    tree->setCurrentItem(DeviceNamed(*form, "KUT 10")->child(0));
+    const int filter = RowOf(*form, "Filterzeit (0,1 s)");
+    TypeInto(*form, filter, "77");
+    QCOMPARE(StoredValue(f, *form, filter), QStringLiteral("77"));
+    QCOMPARE(form->LabelDEVICE()->text(), QStringLiteral("KUT 10"));
+
+    // A node whose label holds no integer cannot fill the grid; the wiring view still shows the
+    // device selected, not the one before.
+    QTreeWidgetItem* analogue = DeviceNamed(*form, "KAI 4");
+    Execute(UserDb(f), "INSERT INTO mb_parameter (pid, sorting, type, value, factory, label)"
+                       " VALUES (" +
+                           analogue->data(0, Qt::UserRole).toString() +
+                           ", 999, 'UINT16', 'x', '', 'ZZ')");
+    dialogs.ClearMessages();
+    tree->setCurrentItem(analogue);
+    QCOMPARE(dialogs.Messages().size(), 1);
+    QCOMPARE(form->LabelDEVICE()->text(), QStringLiteral("KAI 4"));
+    QVERIFY(!form->RefreshInProgress());
 }
 
 void TParameterGridTest::writableValuesAreMarkedAndLongNodesGrowTheGrid() {

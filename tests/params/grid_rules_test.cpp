@@ -182,20 +182,19 @@ TEST(GridRules, StoringAnEdit) {
                                         "OldRowValue.1 = O'Neil", "REFRESH NodeTree 1"}));
 }
 
-TEST(GridRules, NothingIsStoredForTheSameOrACorrectedValue) {
+TEST(GridRules, ACorrectedValueIsStoredTheSameValueIsNot) {
     TParameterRow stored = Row(5, "INT16", "50");
     stored.min = "0";
     stored.max = "100";
     EXPECT_FALSE(EvaluateEdit(stored, "50", "50", 1).Store);
+    // The cell shows the limit: the limit is what is stored.
     const TEditStore corrected = EvaluateEdit(stored, "150", "50", 1);
-    EXPECT_FALSE(corrected.Store);
-    EXPECT_TRUE(corrected.Statements.empty());
-    EXPECT_EQ(corrected.Check.Value, "100");
-    // the next EditingDone finds the corrected text within the limits and stores it
-    const TEditStore later = EvaluateEdit(stored, corrected.Check.Value, "50", 1);
-    EXPECT_TRUE(later.Store);
-    EXPECT_EQ(later.Refresh, rkNone);
-    EXPECT_EQ(later.Statements.size(), 1u);
+    EXPECT_TRUE(corrected.Check.Corrected);
+    EXPECT_TRUE(corrected.Store);
+    ASSERT_EQ(corrected.Statements.size(), 1u);
+    EXPECT_EQ(corrected.Statements[0].Sql, "UPDATE mb_parameter SET value='100' WHERE id=5");
+    // Corrected to what is stored already: nothing to store.
+    EXPECT_FALSE(EvaluateEdit(stored, "150", "100", 1).Store);
 }
 
 TEST(GridRules, RefreshCodes) {
