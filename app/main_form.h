@@ -247,6 +247,8 @@ private:
     void ShowScanResult(TScanBusForm* form);
     QStringList ScanStationCells(const TScanStation& station, const TInventoryEntry* entry) const;
     std::vector<TScanRowTexts> ScanRows() const;
+    // The summary of a pass in the status bar; with a problem also as a message.
+    void ShowPassSummary(const QString& summary, const QString& firstProblem);
     void SetupParameterGrid();
     void SetupGridWidgets();
     void ClearParameterGrid();

@@ -13,6 +13,7 @@
 #include "devcomm/address_change.h"
 #include "devcomm/device_read_pass.h"
 #include "devcomm/device_write_pass.h"
+#include "i18n/format_pattern.h"
 #include "i18n/strings_main.h"
 
 #include <QAction>
@@ -218,10 +219,27 @@ void TMainForm::SpeedButtonReadFromDeviceClick(bool fromPopup) {
     }
     if (result.Outcome != roDone)
         return;
-    const TRefreshScope refreshing(RefreshInProgress_);
-    BuildTree(CurrentSegmentId_);
-    ReselectNode(result.NodeId);
-    QApplication::processEvents();
+    {
+        const TRefreshScope refreshing(RefreshInProgress_);
+        BuildTree(CurrentSegmentId_);
+        ReselectNode(result.NodeId);
+        QApplication::processEvents();
+    }
+    ShowPassSummary(
+        FormatResource(rs_main::rslesesumme.Text(),
+                       {QString::number(result.RowsRead), QString::number(result.RowsFailed)}),
+        result.FirstProblem);
+}
+
+void TMainForm::ShowPassSummary(const QString& summary, const QString& firstProblem) {
+    StatusPanels_[0]->setText(summary);
+    StatusPanels_[0]->setToolTip(summary);
+    LogLine(summary);
+    if (firstProblem.isEmpty())
+        return;
+    // Whatever the mode: a pass that left something undone says so where it cannot be missed.
+    DeviceMessages_.ShowMessage(summary + QLatin1Char('\n') +
+                                FormatResource(rs_main::rsersterfehler.Text(), {firstProblem}));
 }
 
 void TMainForm::ReselectNode(int nodeId) {
@@ -248,12 +266,23 @@ void TMainForm::SpeedButtonWriteToDeviceClick(bool fromPopup) {
         return;
     }
     TPopupForm* progress = AppWindows().PopupForm;
-    const TPassLock lock(*this);
-    TPassScope scope(progress);
     TDeviceWritePass pass(*Db_, DeviceContext_, DeviceInfo_);
-    pass.SetProgress(progress);
-    pass.SetProgName(ProgName());
-    pass.Run(device->data(0, kIdRole).toInt());
+    TWriteOutcome outcome = woNoDevice;
+    {
+        const TPassLock lock(*this);
+        TPassScope scope(progress);
+        pass.SetProgress(progress);
+        pass.SetProgName(ProgName());
+        outcome = pass.Run(device->data(0, kIdRole).toInt());
+    }
+    if (outcome != woDone)
+        return;
+    const TWriteCounts& counts = pass.Counts;
+    ShowPassSummary(
+        FormatResource(rs_main::rsschreibsumme.Text(),
+                       {QString::number(counts.RowsWritten), QString::number(counts.RowsFailed),
+                        QString::number(counts.RowsNotWritten)}),
+        counts.FirstProblem);
 }
 
 void TMainForm::MenuItemChangeAddrClick(bool fromPopup) {

@@ -17,6 +17,7 @@ TDeviceTexts TranslatedDeviceTexts() {
     texts.TypeMismatch = rs_main::rsgeraetetypst.Text();
     texts.OtherDevice = rs_main::rsderdatensatz.Text();
     texts.AddressChangeFailed = rs_main::rsadressnderun.Text();
+    texts.AddressNotWritten = rs_main::rsadrnichtgeschr.Text();
     texts.DeviceProtocol = rs_main::rsdevice.Text();
     // What a device says in its exception answer, in the user's language.
     texts.Results = {

@@ -48,6 +48,13 @@ TAddressOutcome ChangeDeviceAddress(TDatabaseSet& db, TDeviceContext& context, T
         link.WriteBlock(link.Station(), 6, 5009, {static_cast<uint16_t>(newAddress)});
     if (CheckWriteResult(context, written) != ioOk) {
         link.CloseConnection();
+        // Service mode has shown the request's failure already; otherwise it is said here, so
+        // that a refused change never ends as if it had gone through.
+        if (!context.ServiceMode)
+            context.Messages.ShowMessage(
+                QString(context.Texts.AddressNotWritten)
+                    .replace(QStringLiteral("%s"),
+                             QString::fromLatin1(ProtocolIOResultText(written))));
         return aoWriteFailed;
     }
     link.SetAddress(newAddress);

@@ -14,9 +14,10 @@ TProtocolIOResult CheckResult(TDeviceContext& context, TProtocolIOResult result,
 bool TLinkRegisterSource::ReadRegisters(int startRegister, int count,
                                         std::vector<uint16_t>& registers) {
     // Register numbers of the databases count from 40001; the protocol counts from 0.
+    LastResult_ = ioCommError;
     if (!Context_.Link.OpenConnection() || startRegister < 40001)
         return false;
-    const TProtocolIOResult result =
+    LastResult_ =
         Context_.Link.ReadBlock(Context_.Link.Station(), startRegister - 40001, count, registers);
-    return CheckReadResult(Context_, result) == ioOk;
+    return CheckReadResult(Context_, LastResult_) == ioOk;
 }

@@ -33,7 +33,11 @@ class TLinkRegisterSource : public TRegisterSource {
 public:
     explicit TLinkRegisterSource(TDeviceContext& context) : Context_(context) {}
     bool ReadRegisters(int startRegister, int count, std::vector<uint16_t>& registers) override;
+    // The result of the last read since the last reset (ioOk when nothing was read).
+    TProtocolIOResult LastResult() const { return LastResult_; }
+    void ResetLastResult() { LastResult_ = ioOk; }
 
 private:
     TDeviceContext& Context_;
+    TProtocolIOResult LastResult_ = ioOk;
 };

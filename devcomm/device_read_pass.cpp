@@ -83,7 +83,7 @@ TReadPassResult TDeviceReadPass::Run() {
     ReadCache.Clear();
     int position = 0;
     for (int id : ids)
-        ReadNode(id, match.SegmentId, position);
+        ReadNode(id, match.SegmentId, position, result);
     if (Progress_)
         Progress_->FinishProgress();
     Context_.Link.CloseConnection();
@@ -152,7 +152,7 @@ int TDeviceReadPass::CountReadable(const QString& ids) {
     return count;
 }
 
-void TDeviceReadPass::ReadNode(int nodeId, int segmentId, int& position) {
+void TDeviceReadPass::ReadNode(int nodeId, int segmentId, int& position, TReadPassResult& result) {
     const TDbHooks& hooks = Db_.Hooks();
     hooks.Memo(QString());
     std::vector<TParameterRow> rows;
@@ -169,7 +169,20 @@ void TDeviceReadPass::ReadNode(int nodeId, int segmentId, int& position) {
     for (const TParameterRow& row : rows) {
         if (Progress_)
             Progress_->StepProgress(++position);
+        source.ResetLastResult();
         const TArrResult value = DecodeParameter(row, ReadCache, source);
+        if (value.Status == 0) {
+            ++result.RowsRead;
+        } else if (++result.RowsFailed == 1) {
+            // No read failed: the row's block or byte place is malformed.
+            const TProtocolIOResult read = source.LastResult();
+            result.FirstProblem =
+                QStringLiteral("ID %1 (%2): %3")
+                    .arg(row.id)
+                    .arg(row.modreg)
+                    .arg(read != ioOk ? QString::fromLatin1(ProtocolIOResultText(read))
+                                      : QStringLiteral("block / byteofs"));
+        }
         const std::string literal = ResultLiteral(value);
         statements << Q(ParameterValueStatement(row.id, StoredValueText(literal))) + ';';
         if (!QString::fromStdString(row.copyto).trimmed().isEmpty()) {

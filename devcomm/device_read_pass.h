@@ -19,6 +19,9 @@ struct TReadPassResult {
     TReadOutcome Outcome = roNoDevice;
     int NodeId = -1;        // the device node read into
     bool NodeAdded = false; // added from the template: the tree needs rebuilding
+    int RowsRead = 0;
+    int RowsFailed = 0;   // stored as "Error"
+    QString FirstProblem; // "ID 17 (41011): <text>"
 };
 
 // The device node that the identified device belongs to.
@@ -51,7 +54,7 @@ public:
     TArrParaCache ReadCache;
 
 private:
-    void ReadNode(int nodeId, int segmentId, int& position);
+    void ReadNode(int nodeId, int segmentId, int& position, TReadPassResult& result);
     QString ParameterLine(const TParameterRow& row, const QString& text, const QString& dump) const;
     void ExecuteStatements(const QStringList& statements);
     int CountReadable(const QString& ids);

@@ -23,6 +23,7 @@ struct TDeviceTexts {
         QStringLiteral("Der Datensatz stammt von einem anderen Geraet. "
                        "Datensatz trotzdem in das selektierte Geraet uebertragen?");
     QString AddressChangeFailed = QStringLiteral("Adressänderung fehlgeschlagen");
+    QString AddressNotWritten = QStringLiteral("Die neue Adresse wurde nicht geschrieben: %s");
     QString DeviceProtocol = QStringLiteral("Device");
     // Results with a text in the current language; the others keep the stack's English text.
     std::map<TProtocolIOResult, QString> Results;

@@ -12,6 +12,7 @@
 
 #include <QStringList>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -127,43 +128,94 @@ void TDeviceWritePass::WriteNode(int nodeId, int& position) {
             if (!ConditionHolds(row, labels))
                 continue;
         }
+        if (SkipUnencodable(row))
+            continue;
         const TArrResult result = WriteParameterRow(row);
-        if (result.Status != 0)
-            ++Counts.Failed;
         hooks.Memo(QStringLiteral("ID: %1, %2 (%3) => geschrieben: ")
                        .arg(row.id)
                        .arg(row.modreg)
                        .arg(row.regcnt) +
                    Q(result.Text) + QStringLiteral("\t | ") + Q(result.Dump));
     }
-    if (FlushWriteCache().Status != 0)
-        ++Counts.Failed;
+    FlushAtNodeEnd();
+}
+
+bool TDeviceWritePass::SkipUnencodable(const TParameterRow& row) {
+    const auto place = SplitNumberPair(row.byteofs);
+    const int bytes = IsBlockRow(row) ? (place ? place->second : 0) : row.regcnt * 2;
+    if (IsEncodableValue(row.type, row.value, bytes))
+        return false;
+    // Encoding would send 0 or the text "Error": the device keeps what it holds, also inside a
+    // block, whose bytes for this row stay as read from the device.
+    ++Counts.RowsNotWritten;
+    ++Counts.Failed;
+    const QString value = Q(row.value);
+    if (Counts.FirstProblem.isEmpty())
+        Counts.FirstProblem = QStringLiteral("ID %1 (%2): %3")
+                                  .arg(row.id)
+                                  .arg(row.modreg)
+                                  .arg(value.isEmpty() ? QStringLiteral("''") : value);
+    Db_.Hooks().Memo(QStringLiteral("ID: %1, %2 (%3) => nicht gelesen, nicht geschrieben: ")
+                         .arg(row.id)
+                         .arg(row.modreg)
+                         .arg(row.regcnt) +
+                     value);
+    return true;
+}
+
+void TDeviceWritePass::FlushAtNodeEnd() {
+    if (WriteCache.HoldsData()) {
+        const QString block = Q(WriteCache.block);
+        const TArrResult result = FlushWriteCache();
+        Db_.Hooks().Memo(QStringLiteral("Sync ") + block + QStringLiteral(" => geschrieben: ") +
+                         Q(result.Text) + QStringLiteral("\t | ") + Q(result.Dump));
+    }
     ClearWriteCache();
+}
+
+void TDeviceWritePass::CountRows(const std::vector<TParameterRow>& rows, bool written,
+                                 const QString& failure) {
+    const int n = static_cast<int>(rows.size());
+    if (written) {
+        Counts.RowsWritten += n;
+        return;
+    }
+    Counts.RowsFailed += n;
+    Counts.Failed += n;
+    if (Counts.FirstProblem.isEmpty() && !rows.empty())
+        Counts.FirstProblem =
+            QStringLiteral("ID %1 (%2): %3").arg(rows[0].id).arg(rows[0].modreg).arg(failure);
 }
 
 TArrResult TDeviceWritePass::WriteParameterRow(const TParameterRow& row) {
     TArrResult result = StartResult(row.type);
     const bool blockRow = IsBlockRow(row);
+    // The pending block goes out before this row; its result is this row's line.
     if (WriteCache.HoldsData() && (!blockRow || TrimText(row.block) != WriteCache.block)) {
         result = FlushWriteCache();
         ClearWriteCache();
     }
-    if (!blockRow)
-        return WriteOwnRegisters(row);
+    if (!blockRow) {
+        const TArrResult own = WriteOwnRegisters(row);
+        CountRows({row}, own.Status == 0, LastFailure_);
+        if (own.Status != 0)
+            SetResultError(result);
+        return result;
+    }
     if (!WriteCache.HoldsData())
         LoadWriteCache(row);
     const auto place = SplitNumberPair(row.byteofs);
-    if (!place)
-        return result;
     // A block that could not be read is not written; its rows say so.
     const std::span<uint8_t> stream = WriteCache.Stream();
-    if (!WriteCache.HoldsData() || place->first < 0 || place->second < 0 ||
+    if (!place || !WriteCache.HoldsData() || place->first < 0 || place->second < 0 ||
         place->first + place->second > static_cast<int>(stream.size())) {
+        CountRows({row}, false, WriteCache.HoldsData() ? QStringLiteral("byteofs") : LastFailure_);
         SetResultError(result);
         return result;
     }
     EncodeParameterValue(row.type, row.value, place->second,
                          stream.subspan(static_cast<size_t>(place->first)));
+    PendingRows_.push_back(row);
     return result;
 }
 
@@ -171,6 +223,7 @@ TArrResult TDeviceWritePass::WriteOwnRegisters(const TParameterRow& row) {
     TArrResult result = StartResult(row.type);
     // The encoding buffer holds 16 registers; a longer row would not fit into it.
     if (row.regcnt < 1 || row.regcnt * 2 > OwnBufferBytes || row.modreg < 40001) {
+        LastFailure_ = QStringLiteral("regcnt");
         SetResultError(result);
         return result;
     }
@@ -184,6 +237,7 @@ TArrResult TDeviceWritePass::WriteOwnRegisters(const TParameterRow& row) {
 }
 
 void TDeviceWritePass::LoadWriteCache(const TParameterRow& row) {
+    LastFailure_ = QStringLiteral("block");
     const auto block = SplitNumberPair(row.block);
     if (!block)
         return;
@@ -194,8 +248,11 @@ void TDeviceWritePass::LoadWriteCache(const TParameterRow& row) {
     Context_.Link.OpenConnection();
     const TProtocolIOResult read =
         Context_.Link.ReadBlock(Context_.Link.Station(), block->first - 40001, count, registers);
-    if (CheckReadResult(Context_, read) != ioOk ||
-        !WriteCache.StoreRegisters(row.modreg, registers))
+    if (CheckReadResult(Context_, read) != ioOk) {
+        LastFailure_ = QString::fromLatin1(ProtocolIOResultText(read));
+        return;
+    }
+    if (!WriteCache.StoreRegisters(row.modreg, registers))
         return;
     WriteCache.block = TrimText(row.block);
 }
@@ -206,15 +263,23 @@ TArrResult TDeviceWritePass::FlushWriteCache() {
         result.Dump = "kein Sync: Cache ist leer";
         return result;
     }
+    // The rows encoded into the block are written, or fail, with it.
+    const std::vector<TParameterRow> rows = std::exchange(PendingRows_, {});
     const auto block = SplitNumberPair(WriteCache.block);
     if (!block) {
         SetResultError(result);
         result.Dump = "Sync: Adr oder Byteanzahl fehlt!";
+        CountRows(rows, false, QString::fromStdString(result.Dump));
         return result;
     }
     const int count = (block->second + 1) / 2;
-    if (Write(16, block->first - 40001, RegistersOf(WriteCache.Stream(), count)) != ioOk)
+    const bool written =
+        Write(16, block->first - 40001, RegistersOf(WriteCache.Stream(), count)) == ioOk;
+    if (!written) {
         SetResultError(result);
+        result.Dump = "Sync " + WriteCache.block + ": " + LastFailure_.toStdString();
+    }
+    CountRows(rows, written, LastFailure_);
     return result;
 }
 
@@ -225,5 +290,7 @@ TProtocolIOResult TDeviceWritePass::Write(int function, int memAddress,
         Context_.Link.WriteBlock(Context_.Link.Station(), function, memAddress, values);
     if (result == ioOk)
         ++Counts.Written;
+    else
+        LastFailure_ = QString::fromLatin1(ProtocolIOResultText(result));
     return CheckWriteResult(Context_, result);
 }

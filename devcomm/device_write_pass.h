@@ -14,11 +14,16 @@ class TProgressSink;
 
 enum TWriteOutcome { woNoDevice, woNodeNotFound, woTypeMismatch, woCancelled, woDone };
 
-// What a pass sent: register writes that went through (a block counts once, when it is
-// written), and rows or blocks whose write failed or that could not be written at all.
+// What a pass did. Written and Failed count register writes as they went (a block counts once,
+// when it is written) and the rows that failed or were not written; the row counts say per
+// parameter row what became of it, with the first problem's text for the summary.
 struct TWriteCounts {
     int Written = 0;
     int Failed = 0;
+    int RowsWritten = 0;
+    int RowsFailed = 0;     // its write failed, or its block could not be read
+    int RowsNotWritten = 0; // its stored value is no value of its type ("Error" after a read)
+    QString FirstProblem;   // "ID 17 (41011): <text>"
 };
 
 // "Write to device": identifies the connected device, makes sure it is the device of the chosen
@@ -41,7 +46,10 @@ public:
     TArrResult WriteParameterRow(const TParameterRow& row);
     void LoadWriteCache(const TParameterRow& row);
     TArrResult FlushWriteCache();
-    void ClearWriteCache() { WriteCache.Clear(); }
+    void ClearWriteCache() {
+        WriteCache.Clear();
+        PendingRows_.clear();
+    }
 
     TArrParaCache WriteCache;
     TWriteCounts Counts;
@@ -52,10 +60,15 @@ private:
     TArrResult WriteOwnRegisters(const TParameterRow& row);
     TProtocolIOResult Write(int function, int memAddress, const std::vector<uint16_t>& values);
     int CountWritable(const QString& ids);
+    void CountRows(const std::vector<TParameterRow>& rows, bool written, const QString& failure);
+    bool SkipUnencodable(const TParameterRow& row);
+    void FlushAtNodeEnd();
 
     TDatabaseSet& Db_;
     TDeviceContext& Context_;
     TDeviceInfo& Info_;
     TProgressSink* Progress_ = nullptr;
     QString ProgName_;
+    std::vector<TParameterRow> PendingRows_; // rows encoded into the write cache, not yet written
+    QString LastFailure_;                    // text of the last failed request
 };

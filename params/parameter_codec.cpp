@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -109,7 +110,43 @@ uint32_t EncodedNumber(TParamType type, std::string_view text, int byteCount) {
     }
 }
 
+// The integers a type's registers hold as they stand.
+std::pair<int64_t, int64_t> IntegerRange(TParamType type, int byteCount) {
+    switch (type) {
+    case ptINT16:
+        return {-32768, 32767};
+    case ptUINT16:
+        return {0, 65535};
+    case ptINT32:
+        return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    case ptUINT32:
+        return {0, std::numeric_limits<uint32_t>::max()};
+    default: // option-list types
+        return {0, byteCount == 1 ? 255 : 65535};
+    }
+}
+
 } // namespace
+
+bool IsEncodableValue(std::string_view typeName, std::string_view valueText, int byteCount) {
+    const TParamType type = ParamTypeOf(typeName);
+    switch (type) {
+    case ptUnknown:
+        return false;
+    case ptASCII16:
+    case ptASCII24:
+        return TrimText(valueText) != kReadFailureText;
+    case ptFLOAT: {
+        const auto value = TryParseDecimalText(valueText);
+        return value && std::isfinite(SingleOf(*value));
+    }
+    default: {
+        const auto value = ParseIntegerText(valueText);
+        const auto [low, high] = IntegerRange(type, byteCount);
+        return value && *value >= low && *value <= high;
+    }
+    }
+}
 
 TParamType ParamTypeOf(std::string_view typeName) {
     const std::string name = TrimText(typeName);

@@ -37,6 +37,16 @@ int TypeWidth(TParamType type, int byteCount);
 bool DecodeStreamValue(std::string_view typeName, std::span<const uint8_t> stream, int offset,
                        int byteCount, TArrResult& result);
 
+// What a failed read leaves in a row's value.
+inline constexpr std::string_view kReadFailureText = "Error";
+
+// Whether a stored value text is a value of its type that encoding carries as it stands: an
+// integer inside the type's range (for the option lists the range of their byte count), a
+// decimal number inside single precision, any text for the text types except the failure text
+// a read leaves behind. Encoding anything else would put a value nobody chose into the device
+// (0, or the text "Error"); types outside the table carry no value at all.
+bool IsEncodableValue(std::string_view typeName, std::string_view valueText, int byteCount);
+
 // Writes the encoded bytes of the value text to the start of destination and returns how many
 // were written: 0 for types without an encoding, and 0 (nothing written) when destination is
 // shorter than the type's width.

@@ -58,6 +58,10 @@
     X(rsinderdateife, "In der Datei fehlen die Tabellen: %s") \
     X(rsrcksicherung2, "Ruecksicherung fehlgeschlagen: %s") \
     X(rsdiesicherung, "Die Sicherung darf nicht die geoeffnete Datenbank ueberschreiben.") \
+    X(rsadrnichtgeschr, "Die neue Adresse wurde nicht geschrieben: %s") \
+    X(rsschreibsumme, "Schreiben: %s Parameter geschrieben, %s fehlgeschlagen, %s nicht gelesen und nicht geschrieben") \
+    X(rslesesumme, "Lesen: %s Parameter gelesen, %s nicht gelesen") \
+    X(rsersterfehler, "Erster Fehler: %s") \
     X(rseinstellersetzt, "Gespeicherte Einstellungen, die nicht verwendet werden koennen, wurden ersetzt: %s") \
     X(rsdiespracheko, "Die Sprache wurde nicht umgestellt: %s") \
     X(rsdergemeinsame, "Der Benutzerdatenbank fehlten die gemeinsamen Parameterzeilen; sie wurden aus der Vorlage ergaenzt.") \

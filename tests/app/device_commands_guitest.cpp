@@ -8,12 +8,14 @@
 #include "app/dialog_service.h"
 #include "app/settings_form.h"
 #include "devsim_process.h"
+#include "i18n/resource_string.h"
 #include "i18n/strings_main.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -237,6 +239,82 @@ private slots:
         ReadAt(1);
         QCOMPARE(Value(db, "SELECT value FROM mb_parameter" + where), QStringLiteral("TT-4711"));
         QCOMPARE(Value(db, "SELECT tag FROM mb_node WHERE id=" + id), QStringLiteral("TT-4711"));
+    }
+
+    void passesEndWithASummaryAndNeverWriteAFailedRead() {
+        StartAll();
+        ChooseTcp();
+        ReadAt(1);
+        const auto prefix = [](const TResourceString& text) {
+            return text.Text().left(text.Text().indexOf(QStringLiteral("%s")));
+        };
+        QVERIFY(Form->StatusPanelText(0).startsWith(prefix(rs_main::rslesesumme)));
+        const QString db = UserDb(*F);
+        const QString id = DeviceId(db);
+        const QString filter = "SELECT value FROM mb_parameter WHERE modreg=41002 AND pid IN"
+                               " (SELECT id FROM mb_node WHERE parentID=" +
+                               id + ")";
+        const QString device = Value(db, filter);
+        QVERIFY(device != QStringLiteral("<none>") && device != QStringLiteral("0"));
+
+        // A clean pass says so in the status bar only.
+        FindAction(Form.get(), "MenuItemWriteToDevice")->trigger();
+        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QVERIFY(Form->StatusPanelText(0).startsWith(prefix(rs_main::rsschreibsumme)));
+        QVERIFY(Form->StatusPanelText(0).contains(QStringLiteral(" 0 ")));
+
+        // A row a failed read left as "Error" is not written, and the pass says so, also
+        // outside service mode.
+        Execute(db, "UPDATE mb_parameter SET value='Error' WHERE modreg=41002 AND pid IN"
+                    " (SELECT id FROM mb_node WHERE parentID=" +
+                        id + ")");
+        FindAction(Form.get(), "MenuItemWriteToDevice")->trigger();
+        const QStringList messages = TDialogService::Instance().Messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(prefix(rs_main::rsersterfehler) + "ID "),
+                 qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral("Error")), qPrintable(messages[0]));
+        TDialogService::Instance().ClearMessages();
+        ReadAt(1);
+        QCOMPARE(Value(db, filter), device);
+    }
+
+    void secondCommandDuringAPassIsRefused() {
+        StartAll();
+        ChooseTcp();
+        ReadAt(1);
+        QTreeWidget* tree = Form->NodeTreeView();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        QAction* write = FindAction(Form.get(), "MenuItemWriteToDevice");
+        QVERIFY(write->isEnabled());
+        // Once the read pass runs, and processes events, a write command arrives.
+        bool locked = false;
+        bool arrived = false;
+        QTimer probe;
+        probe.setInterval(1);
+        connect(&probe, &QTimer::timeout, Form.get(), [&] {
+            if (!Form->PassRunning())
+                return;
+            probe.stop();
+            locked = !write->isEnabled() && !tree->isEnabled() &&
+                     !Form->ParameterStringGrid()->isEnabled() &&
+                     !FindAction(Form.get(), "MenuItemRestore")->isEnabled();
+            arrived = true;
+            Form->SpeedButtonWriteToDeviceClick(false);
+        });
+        probe.start();
+        AnswerAddress(1);
+        FindAction(Form.get(), "MenuItemReadFromDevice")->trigger();
+        QVERIFY(arrived);
+        QVERIFY(locked);
+        QVERIFY(!Form->PassRunning());
+        // The write ran neither inside the read nor after it; the read went through whole.
+        QVERIFY(!Form->Memo1()->toPlainText().contains(QStringLiteral("geschrieben")));
+        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(Value(UserDb(*F), "SELECT count(*) FROM mb_parameter WHERE value='Error'"),
+                 QStringLiteral("0"));
+        QVERIFY(write->isEnabled());
+        QVERIFY(tree->isEnabled());
     }
 
     void changeAddressMovesDeviceTreeAndDatabase() {

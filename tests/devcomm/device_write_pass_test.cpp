@@ -20,7 +20,16 @@ struct TWriteBench {
         TDeviceWritePass pass(Db.Db, Context, Info);
         pass.SetProgress(&Progress);
         pass.SetProgName(QStringLiteral("RERUDADadivod"));
-        return pass.Run(Node);
+        const TWriteOutcome outcome = pass.Run(Node);
+        Counts = pass.Counts;
+        return outcome;
+    }
+    // The memo line of the pass that reports the register (or block) given.
+    QString LineOf(const QString& what) const {
+        for (const QString& line : Db.Memo)
+            if (line.contains(what))
+                return line;
+        return QString();
     }
     void SetValue(int modreg, const QString& value) {
         Db.Db.SQLite3Con.Execute(
@@ -52,6 +61,7 @@ struct TWriteBench {
     TRecordedProgress Progress;
     TDeviceContext Context{Link, Messages, {}, false};
     TDeviceInfo Info;
+    TWriteCounts Counts;
     int Node = 0;
 };
 
@@ -192,6 +202,55 @@ TEST_F(WritePassTest, FailuresMarkTheirRowsAndThePassGoesOn) {
                                 QStringLiteral(" (RTUDriver)")));
 }
 
+TEST_F(WritePassTest, RowsLeftAsErrorByAFailedReadAreNotWritten) {
+    auto& r = Link.Devices[1];
+    r[1001] = 250;                    // filter time, inside the Input block
+    r[1010] = 0x4080;                 // range start 4.0, registers of its own
+    Link.PutText(1, 5150, 8, "TT-7"); // measuring point
+    for (const int modreg : {41002, 41011, 45151})
+        SetValue(modreg, QStringLiteral("Error"));
+    ASSERT_EQ(Write(), woDone);
+    // The block is written around the row: the device's bytes for it stay as they were read.
+    EXPECT_EQ(Shape(RequestsIn(1000, 1014)), "3@1000x4 16@1000x4 16@1012x2 ");
+    EXPECT_EQ(r[1001], 250);
+    EXPECT_EQ(r[1010], 0x4080);
+    EXPECT_EQ(r[5150], 'T' << 8 | 'T');
+    EXPECT_EQ(r[5151], '-' << 8 | '7');
+    for (const char* modreg : {", 41002 (", ", 41011 (", ", 45151 ("})
+        EXPECT_TRUE(LineOf(QString::fromLatin1(modreg))
+                        .endsWith(QStringLiteral("=> nicht gelesen, nicht geschrieben: Error")))
+            << modreg;
+    EXPECT_EQ(Counts.RowsNotWritten, 3);
+    EXPECT_EQ(Counts.RowsFailed, 0);
+    EXPECT_TRUE(Counts.FirstProblem.endsWith(QStringLiteral(" (45151): Error")))
+        << Counts.FirstProblem.toStdString();
+}
+
+TEST_F(WritePassTest, BlockWritesAreReportedAndCountedWithTheirRows) {
+    Link.FailingWrites = {1000, 1300}; // the Input block, then Relay 1's block at the node's end
+    ASSERT_EQ(Write(), woDone);
+    // Flushed before the own row 41011: that row's line carries the block's failure.
+    const QString own = LineOf(QStringLiteral(", 41011 ("));
+    EXPECT_TRUE(own.contains(QStringLiteral("=> geschrieben: Error")));
+    EXPECT_TRUE(own.contains(QStringLiteral("Sync 41001:8: ")));
+    // Flushed at the end of Relay 1's node: a line of its own.
+    EXPECT_TRUE(LineOf(QStringLiteral("Sync 41301:4"))
+                    .startsWith(QStringLiteral("Sync 41301:4 => geschrieben: Error")));
+    EXPECT_TRUE(LineOf(QStringLiteral("Sync 41311:4"))
+                    .startsWith(QStringLiteral("Sync 41311:4 => geschrieben: \t")));
+    // Input type and filter time went with the Input block, the relay function with its block.
+    EXPECT_EQ(Counts.RowsFailed, 3);
+    EXPECT_TRUE(Counts.FirstProblem.contains(
+        QStringLiteral(" (41001): ") +
+        QString::fromLatin1(ProtocolIOResultText(ioIllegalRegAddress))));
+    // Every row the pass took on is counted once.
+    int rowLines = 0;
+    for (const QString& line : Db.Memo)
+        rowLines += line.startsWith(QStringLiteral("ID: "));
+    EXPECT_EQ(Counts.RowsWritten + Counts.RowsFailed + Counts.RowsNotWritten, rowLines);
+    EXPECT_GT(Counts.RowsWritten, 0);
+}
+
 struct TAddressBench : TWriteBench {
     TAddressOutcome Change(int from, int to) {
         return ChangeDeviceAddress(Db.Db, Context, Info, from, to);
@@ -236,7 +295,10 @@ TEST_F(AddressChangeTest, FailuresLeaveTheDatabaseAlone) {
         t.Link.FailingWrites = {5009};
         EXPECT_EQ(t.Change(1, 5), aoWriteFailed);
         EXPECT_EQ(t.Link.Closes, 1);
-        EXPECT_TRUE(t.Messages.Shown.isEmpty());
+        // Said whatever the mode, not ended as if it had gone through.
+        EXPECT_EQ(t.Messages.Shown,
+                  QStringList{QStringLiteral("Die neue Adresse wurde nicht geschrieben: ") +
+                              QString::fromLatin1(ProtocolIOResultText(ioIllegalRegAddress))});
         EXPECT_EQ(t.NodeAddress(t.Node), QStringLiteral("1|1"));
     }
     {

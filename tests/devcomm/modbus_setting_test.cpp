@@ -92,9 +92,17 @@ TEST(ModbusSettingTest, ConfirmedDialog) {
     EXPECT_EQ(s.BaudRate, 1);
 }
 
+TSettingsDialogChoice Choice(int protocol, const char* host, const char* port) {
+    TSettingsDialogChoice choice;
+    choice.Protocol = protocol;
+    choice.HostText = QString::fromUtf8(host);
+    choice.PortText = QString::fromUtf8(port);
+    return choice;
+}
+
 TEST(ModbusSettingTest, DialogRefusesWhatTheTcpPortCannotTake) {
     const auto check = [](int protocol, const char* host, const char* port) {
-        return CheckSettingsChoice({protocol, QString::fromUtf8(host), QString::fromUtf8(port)});
+        return CheckSettingsChoice(Choice(protocol, host, port));
     };
     EXPECT_EQ(check(ProtocolTCP, "plc.local", "502"), seNone);
     EXPECT_EQ(check(ProtocolTCP, "192.168.0.10 ", "5o2"), seNone); // 502 for a port typo
@@ -108,10 +116,12 @@ TEST(ModbusSettingTest, DialogRefusesWhatTheTcpPortCannotTake) {
     TModbusSetting current;
     current.Host = QStringLiteral("10.0.0.1");
     current.Port = 1502;
-    const TModbusSetting rtu = SettingsFromDialog(current, {ProtocolRTU, "plc local", "70000"});
+    const TModbusSetting rtu =
+        SettingsFromDialog(current, Choice(ProtocolRTU, "plc local", "70000"));
     EXPECT_EQ(rtu.Host, QStringLiteral("10.0.0.1"));
     EXPECT_EQ(rtu.Port, 1502);
-    const TModbusSetting tcp = SettingsFromDialog(current, {ProtocolTCP, " 10.0.0.2 ", "1503"});
+    const TModbusSetting tcp =
+        SettingsFromDialog(current, Choice(ProtocolTCP, " 10.0.0.2 ", "1503"));
     EXPECT_EQ(tcp.Host, QStringLiteral("10.0.0.2"));
     EXPECT_EQ(tcp.Port, 1503);
 }

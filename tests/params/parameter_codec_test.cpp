@@ -166,6 +166,30 @@ TEST(Codec, EncodedValuesDecodeBack) {
     SetDecimalSeparator('.');
 }
 
+TEST(Codec, OnlyValuesOfTheTypeAreEncodable) {
+    const struct {
+        const char* type;
+        const char* value;
+        int bytes;
+        bool encodable;
+    } cases[] = {
+        {"INT16", "-32768", 2, true},      {"INT16", "32768", 2, false},
+        {"INT16", "Error", 2, false},      {"INT16", "", 2, false},
+        {"INT16", "1.5", 2, false},        {"UINT16", "65535", 2, true},
+        {"UINT16", "-1", 2, false},        {"INT32", "-2147483648", 4, true},
+        {"UINT32", "4294967295", 4, true}, {"UINT32", "4294967296", 4, false},
+        {"FLOAT", "1,5", 4, true},         {"FLOAT", "-0.25", 4, true},
+        {"FLOAT", "Error", 4, false},      {"FLOAT", "1e39", 4, false},
+        {"SELECT_X", "255", 1, true},      {"SELECT_X", "256", 1, false},
+        {"SELECT_X", "256", 2, true},      {"BINARY_X", "Error", 2, false},
+        {"ASCII16", "TT-101", 16, true},   {"ASCII16", "", 16, true},
+        {"ASCII24", "Error", 24, false},   {"RESERVED", "0", 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsEncodableValue(c.type, c.value, c.bytes), c.encodable)
+            << c.type << " " << c.value << " in " << c.bytes;
+}
+
 TEST(Codec, TypeNames) {
     EXPECT_EQ(ParamTypeOf(" INT16 "), ptINT16);
     EXPECT_EQ(ParamTypeOf("SELECT_"), ptSELECT);
