@@ -286,6 +286,10 @@ void TMainForm::EditingDoneAt(int row) {
         return;
     if (!IsSelectType(S(CellText(gcType, row))))
         SetCellText(gcValue, row, CellText(gcDisplay, row));
+    // A row the user left as it was shown is no edit: it is neither checked nor corrected, so
+    // passing over a value a failed read left ("Error") never stores a limit in its place.
+    if (Q(EditedValueText(GridRowAt(row))) == ShownValue(row))
+        return;
     const QString id = CellText(gcId, row);
     LogLine(QStringLiteral("EditingDone id=") + id);
     const TParameterRow stored = StoredParameterRow(QString::number(id.toInt()));

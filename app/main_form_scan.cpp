@@ -82,7 +82,7 @@ private:
 
 void TMainForm::MenuItemScanBusClick() {
     TScanBusForm* form = AppWindows().ScanBusForm;
-    if (!form)
+    if (!form || !BeginCommand())
         return;
     const TModbusSetting& setting = Settings_.Modbus;
     LastScan_ = TBusScanResult();
@@ -96,6 +96,7 @@ void TMainForm::MenuItemScanBusClick() {
 }
 
 void TMainForm::ScanBusStart(TScanBusForm* form) {
+    const TPassLock lock(*this);
     PrepareDeviceContext();
     const TScanOptions options = form->Options();
     const int stations = options.To - options.From + 1;
@@ -217,6 +218,7 @@ void TMainForm::ShowScanResult(TScanBusForm* form) {
 }
 
 void TMainForm::ScanBusAdd(TScanBusForm* form) {
+    const TPassLock lock(*this);
     PrepareDeviceContext();
     TPopupForm* progress = AppWindows().PopupForm;
     int lastNode = -1;

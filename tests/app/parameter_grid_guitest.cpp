@@ -228,6 +228,18 @@ void TParameterGridTest::editsAreCheckedThenStored() {
     QCOMPARE(Cell(*form, filter, cValue), QStringLiteral("600"));
     QCOMPARE(StoredValue(f, *form, filter), QStringLiteral("600"));
 
+    // Passing over a row stores nothing, not even a limit in place of a value it cannot hold.
+    Execute(UserDb(f),
+            "UPDATE mb_parameter SET value='Error' WHERE id=" + Cell(*form, filter, cId));
+    form->NodeTreeView()->setCurrentItem(Device(*form));
+    form->NodeTreeView()->setCurrentItem(Device(*form)->child(0));
+    form->ParameterStringGrid()->setCurrentCell(filter, cDisplay);
+    form->ParameterStringGrid()->setCurrentCell(start, cDisplay);
+    form->ParameterStringGrid()->setCurrentCell(filter, cDisplay);
+    form->NodeTreeView()->setCurrentItem(Device(*form));
+    form->NodeTreeView()->setCurrentItem(Device(*form)->child(0));
+    QCOMPARE(StoredValue(f, *form, filter), QStringLiteral("Error"));
+
     TypeInto(*form, filter, "abc");
     QCOMPARE(Cell(*form, filter, cDisplay), QStringLiteral("0"));
     TypeInto(*form, filter, "50");
