@@ -67,17 +67,6 @@ private:
     TPopupForm* Progress_;
 };
 
-class TRefreshScope {
-public:
-    explicit TRefreshScope(bool& flag) : Flag_(flag) { Flag_ = true; }
-    ~TRefreshScope() { Flag_ = false; }
-    TRefreshScope(const TRefreshScope&) = delete;
-    TRefreshScope& operator=(const TRefreshScope&) = delete;
-
-private:
-    bool& Flag_;
-};
-
 } // namespace
 
 void TMainForm::MenuItemScanBusClick() {
