@@ -74,11 +74,15 @@ std::string AsSqlLiteral(std::string_view text) {
 }
 
 std::string StoredValueText(std::string_view literal) {
+    if (!IsQuotedSqlText(literal))
+        return std::string(literal);
     std::string stored;
-    stored.reserve(literal.size());
-    for (char c : literal) {
-        if (c != '\'')
-            stored += c;
+    const std::string_view inner = literal.substr(1, literal.size() - 2);
+    stored.reserve(inner.size());
+    for (size_t i = 0; i < inner.size(); ++i) {
+        stored += inner[i];
+        if (inner[i] == '\'')
+            ++i; // the second of a doubled apostrophe
     }
     return stored;
 }

@@ -20,5 +20,7 @@ bool IsQuotedSqlText(std::string_view text);
 // A decoded value such as "1,5" (system decimal comma) thus never splits a statement.
 std::string AsSqlLiteral(std::string_view text);
 
-// The form in which the parameter table stores a decoded value: every apostrophe removed.
+// The form in which the parameter table stores a decoded value: the text of a quoted literal
+// (its apostrophes as the device gave them, the same text a copy-to statement stores), anything
+// else as it is.
 std::string StoredValueText(std::string_view literal);

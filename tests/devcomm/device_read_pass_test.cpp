@@ -229,6 +229,16 @@ TEST_F(UT10ReadTest, UnknownDeviceIsAddedAndReadWithCopies) {
     EXPECT_TRUE(Db.Log.contains(QStringLiteral("REFRESH NodeTree")));
 }
 
+TEST_F(ReadPassTest, TextWithApostrophesIsStoredAlikeAsRowValueAndAsCopy) {
+    Link.PutDevice(1, 0x000D, 0x0106, "UT-0001", 1, "O'Neil's");
+    const TReadPassResult result = Read();
+    ASSERT_EQ(result.Outcome, roDone);
+    // The measuring point row (45151) copies itself into the node's tag.
+    EXPECT_EQ(Value(result.NodeId, 45151), QStringLiteral("O'Neil's"));
+    EXPECT_EQ(Db.Rows(QStringLiteral("SELECT tag FROM mb_node WHERE id=%1").arg(result.NodeId)),
+              QStringList{QStringLiteral("O'Neil's")});
+}
+
 TEST_F(UT10ReadTest, BlockIsReadOnceAndAFailingBlockGivesErrorRows) {
     Context.ServiceMode = true;
     const TReadPassResult result = Read();

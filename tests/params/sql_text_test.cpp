@@ -33,9 +33,10 @@ TEST(SqlText, LiteralsStayLiteralsAndEverythingElseIsQuoted) {
         EXPECT_EQ(AsSqlLiteral(c.text), c.literal) << c.text;
 }
 
-TEST(SqlText, StoredFormHasNoApostrophes) {
+TEST(SqlText, StoredFormIsTheTextOfTheLiteral) {
     EXPECT_EQ(StoredValueText("'AB'"), "AB");
-    EXPECT_EQ(StoredValueText("'O''K'"), "OK");
+    EXPECT_EQ(StoredValueText("'O''K'"), "O'K");
+    EXPECT_EQ(StoredValueText("''''''"), "''");
     EXPECT_EQ(StoredValueText("''"), "");
     EXPECT_EQ(StoredValueText("-2"), "-2");
 }
