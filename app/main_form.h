@@ -143,7 +143,8 @@ public:
     // Adding, deleting, backing up and restoring.
     void MenuItemAddNodeClick();
     void AddFormFinished(int result);
-    void MenuItemDelNodeClick();
+    // The Device menu deletes the selected device, the pop-up menu the one under the mouse.
+    void MenuItemDelNodeClick(bool fromPopup = false);
     void MenuItemBackupClick();
     void MenuItemRestoreClick();
     TNodeManager& NodeManager() { return *NodeManager_; }

@@ -69,8 +69,10 @@ void TMainForm::ConnectCommands() {
     };
     on("MenuItemAddNode", &TMainForm::MenuItemAddNodeClick);
     on("PopupItemAddNode", &TMainForm::MenuItemAddNodeClick);
-    on("MenuItemDelNode", &TMainForm::MenuItemDelNodeClick);
-    on("PopupItemDelNode", &TMainForm::MenuItemDelNodeClick);
+    for (QAction* action : findChildren<QAction*>(QStringLiteral("MenuItemDelNode")))
+        OnCommand(action, &QAction::triggered, [this] { MenuItemDelNodeClick(false); });
+    for (QAction* action : findChildren<QAction*>(QStringLiteral("PopupItemDelNode")))
+        OnCommand(action, &QAction::triggered, [this] { MenuItemDelNodeClick(true); });
     on("MenuItemBackup", &TMainForm::MenuItemBackupClick);
     on("MenuItemRestore", &TMainForm::MenuItemRestoreClick);
     on("MenuItemWebsite", &TMainForm::MenuItemWebsiteClick);

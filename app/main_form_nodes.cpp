@@ -75,8 +75,8 @@ void TMainForm::AddFormFinished(int result) {
     BuildTree(CurrentSegmentId_);
 }
 
-void TMainForm::MenuItemDelNodeClick() {
-    QTreeWidgetItem* item = NodeTreeView_->itemAt(LastMousePos_);
+void TMainForm::MenuItemDelNodeClick(bool fromPopup) {
+    QTreeWidgetItem* item = CommandItem(fromPopup);
     if (!item || !item->parent() || !BeginCommand())
         return;
     if (item->parent()->parent())
@@ -87,6 +87,18 @@ void TMainForm::MenuItemDelNodeClick() {
         return;
     const TPassLock lock(*this);
     NodeManager_->DeleteDevice(item->data(0, Qt::UserRole).toInt());
+    // A deleted selection passes to the next device, else the one before, else the segment, so
+    // the panel never shows a node that is gone.
+    QTreeWidgetItem* current = NodeTreeView_->currentItem();
+    if (current == item || (current && current->parent() == item)) {
+        QTreeWidgetItem* segment = item->parent();
+        const int index = segment->indexOfChild(item);
+        QTreeWidgetItem* neighbour = segment->child(index + 1);
+        if (!neighbour)
+            neighbour = index > 0 ? segment->child(index - 1) : segment;
+        const QSignalBlocker quiet(NodeTreeView_);
+        NodeTreeView_->setCurrentItem(neighbour);
+    }
     BuildTree(CurrentSegmentId_);
 }
 

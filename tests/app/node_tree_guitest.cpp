@@ -94,6 +94,7 @@ class TNodeTreeTest : public QObject {
 private slots:
     void addCopiesTheTemplateAndDeleteFromASubNodeRemovesTheDevice();
     void addListFollowsTheBrandAndCancelAddsNothing();
+    void menuDeleteActsOnTheSelectionWhichMovesToANeighbour();
     void treeOrderCaptionsAndSelection();
     void collapseStateSurvivesF5AndRestart();
     void languageMenuSwitchesMenusGridAndTree();
@@ -160,6 +161,45 @@ void TNodeTreeTest::addCopiesTheTemplateAndDeleteFromASubNodeRemovesTheDevice() 
     QCOMPARE(AppWindows().PopupForm->Balken()->maximum(), 1);
     QCOMPARE(Rows(db, "SELECT p.modreg FROM mb_parameter p JOIN mb_node n ON n.id=p.pid"),
              QStringList({"45010"}));
+}
+
+void TNodeTreeTest::menuDeleteActsOnTheSelectionWhichMovesToANeighbour() {
+    TGuiFixture f;
+    f.MakeTemplate();
+    auto form = f.Start({});
+    AddThroughCommand(*form, "KUT 10");
+    AddThroughCommand(*form, "KAI 4");
+    QTreeWidget* tree = form->NodeTreeView();
+    QTreeWidgetItem* first = Segment(*form)->child(0);
+    QTreeWidgetItem* second = Segment(*form)->child(1);
+    QCOMPARE(first->text(0), QStringLiteral("[ - ]  KAI 4: "));
+    const int firstId = first->data(0, Qt::UserRole).toInt();
+    // The mouse was last pressed on the first device, then the keyboard moved to the second's
+    // sub-node: the Device menu deletes the second, and its question names it.
+    PressOn(*form, first);
+    tree->setFocus();
+    tree->setCurrentItem(second);
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentItem()->parent(), second);
+    TDialogService::Instance().ClearMessages();
+    TDialogService::Instance().QueueAnswer(true);
+    FindAction(form.get(), "MenuItemDelNode")->trigger();
+
+    QCOMPARE(TDialogService::Instance().Messages(),
+             QStringList({"Eintrag löschen [ - ]  KUT 10: ?"}));
+    QCOMPARE(Segment(*form)->childCount(), 1);
+    QCOMPARE(tree->currentItem(), Segment(*form)->child(0));
+    QCOMPARE(form->SelectedNodeId(), firstId);
+    QCOMPARE(form->NodeLabel()->text(), QStringLiteral("[ - ]  KAI 4: "));
+    QVERIFY2(form->MemoInfoValue()->toPlainText().startsWith("KAI 4 Analogeingang\n"),
+             qPrintable(form->MemoInfoValue()->toPlainText()));
+
+    // The last device gone, the segment is selected and shown.
+    TDialogService::Instance().QueueAnswer(true);
+    FindAction(form.get(), "MenuItemDelNode")->trigger();
+    QCOMPARE(Segment(*form)->childCount(), 0);
+    QCOMPARE(tree->currentItem(), Segment(*form));
+    QCOMPARE(form->NodeLabel()->text(), QStringLiteral("Modbus-Segment"));
 }
 
 void TNodeTreeTest::addListFollowsTheBrandAndCancelAddsNothing() {
