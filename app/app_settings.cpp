@@ -140,6 +140,10 @@ QString RecentFileCaption(const QString& fullPath) {
     return drive + sep + QStringLiteral(" ... ") + sep + fileName;
 }
 
+QSize FitToDesktop(const QSize& stored, const QSize& desktop) {
+    return stored.boundedTo(desktop);
+}
+
 bool IsOnScreen(const QRect& window, const QRect& monitor) {
     return window.left() + window.width() >= monitor.left() &&
            window.left() <= monitor.left() + monitor.width() - 40 &&

@@ -3,6 +3,7 @@
 #include "app/modbus_setting.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <array>
 
@@ -60,6 +61,9 @@ QString UserDatabasePath(const QString& appDataPath, const QString& companyShort
 
 // Short caption of a recent-file entry: drive or root, " ... ", the file name.
 QString RecentFileCaption(const QString& fullPath);
+
+// The stored window size limited to the size of the desktop the screens show together.
+QSize FitToDesktop(const QSize& stored, const QSize& desktop);
 
 // Whether a window rectangle counts as on its monitor (monitor = the nearest one's geometry).
 bool IsOnScreen(const QRect& window, const QRect& monitor);

@@ -38,10 +38,15 @@ void TMainForm::LoadSettings() {
 
 void TMainForm::ApplySettingsToWindow() {
     move(Settings_.PosX, Settings_.PosY);
-    resize(Settings_.DimX, Settings_.DimY);
-    SplitterMain_->setSizes({Settings_.TreeView, std::max(1, Settings_.DimX - Settings_.TreeView)});
+    // A stored size larger than the screens is reduced to what they show.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? FitToDesktop(QSize(Settings_.DimX, Settings_.DimY),
+                                             screen->availableVirtualGeometry().size())
+                              : QSize(Settings_.DimX, Settings_.DimY);
+    resize(size);
+    SplitterMain_->setSizes({Settings_.TreeView, std::max(1, size.width() - Settings_.TreeView)});
     SplitterRight_->setSizes(
-        {Settings_.InfoHeight, std::max(1, Settings_.DimY - Settings_.InfoHeight)});
+        {Settings_.InfoHeight, std::max(1, size.height() - Settings_.InfoHeight)});
     ParameterStringGrid_->setColumnWidth(0, Settings_.ParaView);
 }
 

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTreeWidget>
@@ -59,6 +60,7 @@ private slots:
     void unwritableSettingsAreReportedOnce();
     void sqlLogSwitchLogsBothConnections();
     void windowOffTheScreenStartsAtTenTen();
+    void sizeLargerThanTheScreensIsReducedToFit();
     void clearedStartInfoSkipsTheAboutBox();
     void recentFilesShowWhatTheStoreHolds();
     void unusableStoredSettingsAreReplacedAtStart();
@@ -138,7 +140,8 @@ void TMainFormTest::secondStartRunsTheUpdateCheckAndKeepsWindowState() {
     {
         auto form = f.Start({"/KOLVANE"});
         form->ModbusSetting() = TModbusSetting{2, "10.0.0.7", 1502, "", 9, 1, 800, 12};
-        form->resize(900, 650);
+        // Within the offscreen screen (800 x 600), so that the size is kept as it is.
+        form->resize(780, 580);
         form->move(40, 30);
         form->close();
     }
@@ -147,8 +150,8 @@ void TMainFormTest::secondStartRunsTheUpdateCheckAndKeepsWindowState() {
     const QString log = ReadText(f.InCwd("Parsetta.log"));
     QVERIFY(log.contains("\nUpdateCheck Datenbank kolvanebus.db\n"));
     QVERIFY(!log.contains("Neue Datenbank"));
-    QCOMPARE(form->width(), 900);
-    QCOMPARE(form->height(), 650);
+    QCOMPARE(form->width(), 780);
+    QCOMPARE(form->height(), 580);
     QCOMPARE(form->x(), 40);
     QCOMPARE(form->ModbusSetting(), (TModbusSetting{2, "10.0.0.7", 1502, "", 9, 1, 800, 12}));
     QCOMPARE(form->NodeTreeView()->topLevelItemCount(), 1);
@@ -246,6 +249,25 @@ void TMainFormTest::windowOffTheScreenStartsAtTenTen() {
     auto form = f.Start({});
     QCOMPARE(form->x(), 10);
     QCOMPARE(form->y(), 10);
+}
+
+void TMainFormTest::sizeLargerThanTheScreensIsReducedToFit() {
+    TGuiFixture f;
+    f.MakeTemplate();
+    {
+        QSettings store(TGuiFixture::SettingsFile("KOLVANE", "RERUDADadivod"),
+                        QSettings::IniFormat);
+        store.setValue("DimX", 2000000000);
+        store.setValue("DimY", 2000000000);
+    }
+    const QSize desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry().size();
+    auto form = f.Start({});
+    QVERIFY(form->width() <= desktop.width());
+    QVERIFY(form->height() <= desktop.height());
+    form->close();
+    QSettings store(TGuiFixture::SettingsFile("KOLVANE", "RERUDADadivod"), QSettings::IniFormat);
+    QVERIFY(store.value("DimX").toInt() <= desktop.width());
+    QVERIFY(store.value("DimY").toInt() <= desktop.height());
 }
 
 void TMainFormTest::clearedStartInfoSkipsTheAboutBox() {
