@@ -155,7 +155,7 @@ TEST(TcpAgainstAMisbehavingPeer, AnswersThatLieAreRejectedAndTheNextRequestGetsI
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        TTcpRig rig(row.first);
+        TTcpRig rig(row.first, 1000); // roomy: nothing here waits for the deadline
         TArrayOfDouble values;
         EXPECT_EQ(rig.Read(values), ioCommError);
         EXPECT_TRUE(values.empty());

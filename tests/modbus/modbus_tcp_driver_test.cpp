@@ -43,7 +43,7 @@ protected:
         slave = std::make_unique<TLibmodbusSlave>(listener, mapping.get());
         port.SetHost("127.0.0.1");
         port.SetPort(listener.Port());
-        port.SetTimeout(200);
+        port.SetTimeout(1000); // one deadline for a whole exchange: roomy for the sanitizers
         port.SetReconnectRetryInterval(100);
         port.SetActive(true);
         driver.SetReadSomethingAlways(false);
