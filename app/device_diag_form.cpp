@@ -116,13 +116,25 @@ void TDeviceDiagForm::FormShow() {
         return;
     FirmwareLabel_->clear();
     MessstellenLabel_->clear();
+    // Events are handled while the window asks the device: a closing then is finished once the
+    // showing has let go of the device, and nothing is started for a window that is gone.
+    InShow_ = true;
     QCoreApplication::processEvents();
-    Context_->Texts.NoDeviceFound = rs_devicediag::rsnodevicefoun.Text();
-    Diagnostics_ = std::make_unique<TDeviceDiagnostics>(*Context_, *Info_, *Sources_.OptionLists,
-                                                        Sources_.LookupText);
-    Diagnostics_->NotAvailableText = rs_devicediag::rsdiagnosefunk.Text();
-    Diagnostics_->OnIdentified = [this] { ShowIdentification(); };
-    if (Diagnostics_->Start(*Sources_.TemplateQuery) != ddStarted) {
+    TDeviceDiagStart started = ddNoDevice;
+    if (!HidePending_) {
+        Context_->Texts.NoDeviceFound = rs_devicediag::rsnodevicefoun.Text();
+        Diagnostics_ = std::make_unique<TDeviceDiagnostics>(
+            *Context_, *Info_, *Sources_.OptionLists, Sources_.LookupText);
+        Diagnostics_->NotAvailableText = rs_devicediag::rsdiagnosefunk.Text();
+        Diagnostics_->OnIdentified = [this] { ShowIdentification(); };
+        started = Diagnostics_->Start(*Sources_.TemplateQuery);
+    }
+    InShow_ = false;
+    if (HidePending_ || !isVisible()) {
+        FormHide();
+        return;
+    }
+    if (started != ddStarted) {
         Diagnostics_.reset();
         reject();
         return;
@@ -223,13 +235,17 @@ void TDeviceDiagForm::RemoveRowControls() {
 void TDeviceDiagForm::FailedCommand() {
     Timer1_.stop();
     InTimer_ = false;
+    InShow_ = false;
     reject();
+    if (HidePending_)
+        FormHide();
 }
 
 void TDeviceDiagForm::FormHide() {
     Timer1_.stop();
-    // Hidden from within a tick (a message box of a failed read): the tick finishes first.
-    if (InTimer_) {
+    // Hidden from within a tick (a message box of a failed read) or while the showing asks the
+    // device: that finishes first, and lets go of the device then.
+    if (InTimer_ || InShow_) {
         HidePending_ = true;
         return;
     }

@@ -44,6 +44,8 @@ public:
     const std::vector<QLabel*>& ValueLabels() const { return Values_; }
     const std::vector<QPlainTextEdit*>& Memos() const { return Memos_; }
     bool Polling() const { return Diagnostics_ != nullptr; }
+    // The showing is still asking the device (it handles events meanwhile).
+    bool Showing() const { return InShow_; }
 
 protected:
     void ApplyTexts() override;
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<TDeviceDiagnostics> Diagnostics_;
     QTimer Timer1_;
     bool InTimer_ = false;
+    bool InShow_ = false;
     bool HidePending_ = false;
 
     QLabel* TitleLabel_ = nullptr;

@@ -108,6 +108,7 @@ public:
     const TOptionListTable& OptionListTable() const { return OptionListTable_; }
     void SetLanguage(const QString& code);
     void TranslateMainWindow(const QObject* sender);
+    void ShowPageToggleCaption();
     const QString& HelpBase() const { return HelpBase_; }
 
     // Node tree.

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -148,10 +149,16 @@ void TMainForm::TranslateMainWindow(const QObject* sender) {
                             QStringLiteral(" ..."));
     ParameterStringGrid_->horizontalHeaderItem(0)->setText(rs_main::rsparameter.Text());
     ParameterStringGrid_->horizontalHeaderItem(1)->setText(rs_main::rswert.Text());
-    PageToggleButton_->setText(rs_main::rsdiagnose.Text());
+    ShowPageToggleCaption();
     ShowConnectionStatus();
     if (sender != &MainTimer_)
         BuildTree(CurrentSegmentId_);
+}
+
+void TMainForm::ShowPageToggleCaption() {
+    // The caption names the page the next click leads to.
+    PageToggleButton_->setText(PageControl_->currentIndex() == 1 ? rs_main::rsparameter.Text()
+                                                                 : rs_main::rsdiagnose.Text());
 }
 
 QString TMainForm::ProgName() const {

@@ -177,8 +177,9 @@ QWidget* TMainForm::BuildInfoPanel() {
     PanelBESCHALTUNG_ = BuildWiringPanel(PanelInfo_);
     PageToggleButton_ = new QPushButton(QStringLiteral("Diagnose"), PanelInfo_);
     PageToggleButton_->setObjectName(QStringLiteral("PageToggleButton"));
+    // From the diagnostics page back to the parameters, from any other page to the diagnostics.
     connect(PageToggleButton_, &QPushButton::clicked, this,
-            [this] { PageControl_->setCurrentIndex(PageControl_->currentIndex() == 0 ? 1 : 0); });
+            [this] { PageControl_->setCurrentIndex(PageControl_->currentIndex() == 1 ? 0 : 1); });
 
     auto* memos = new QHBoxLayout;
     memos->addWidget(MemoInfoLabel_);
@@ -193,6 +194,8 @@ QWidget* TMainForm::BuildInfoPanel() {
 
 QWidget* TMainForm::BuildNotebook() {
     PageControl_ = new QStackedWidget;
+    connect(PageControl_, &QStackedWidget::currentChanged, this,
+            [this] { ShowPageToggleCaption(); });
     PageControl_->setObjectName(QStringLiteral("PageControl1"));
 
     QWidget* parameterPage = NamedPage("Parameter");

@@ -207,13 +207,23 @@ void TModbusDiagForm::FormShow() {
         counter->setText(QStringLiteral("0"));
     ModbusBaudLabel_->clear();
     ClearMap();
+    // Events are handled while the window asks the device: a closing then is finished once the
+    // showing has let go of the device, and nothing is started for a window that is gone.
+    InShow_ = true;
     Diagnostics_ = std::make_unique<TModbusDiagnostics>(*Context_, *Info_, Texts());
-    if (Diagnostics_->Start() != bdStarted) {
+    const bool started = Diagnostics_->Start() == bdStarted;
+    const QString settings = started && !HidePending_ ? Diagnostics_->ReadSettings() : QString();
+    InShow_ = false;
+    if (HidePending_ || !isVisible()) {
+        FormHide();
+        return;
+    }
+    if (!started) {
         Diagnostics_.reset();
         reject();
         return;
     }
-    ModbusBaudLabel_->setText(Diagnostics_->ReadSettings());
+    ModbusBaudLabel_->setText(settings);
     ClearMap();
     Timer1_.setInterval(TModbusDiagnostics::FirstIntervalMs);
     Timer1_.start();
@@ -222,13 +232,17 @@ void TModbusDiagForm::FormShow() {
 void TModbusDiagForm::FailedCommand() {
     Timer1_.stop();
     InTimer_ = false;
+    InShow_ = false;
     reject();
+    if (HidePending_)
+        FormHide();
 }
 
 void TModbusDiagForm::FormHide() {
     Timer1_.stop();
-    // Hidden from within a tick (a message box of a failed read): the tick finishes first.
-    if (InTimer_) {
+    // Hidden from within a tick (a message box of a failed read) or while the showing asks the
+    // device: that finishes first, and lets go of the device then.
+    if (InTimer_ || InShow_) {
         HidePending_ = true;
         return;
     }

@@ -58,6 +58,7 @@ private:
     std::unique_ptr<TModbusDiagnostics> Diagnostics_;
     QTimer Timer1_;
     bool InTimer_ = false;
+    bool InShow_ = false;
     bool HidePending_ = false;
 
     QLabel* TitleLabel_ = nullptr;

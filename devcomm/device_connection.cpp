@@ -124,6 +124,15 @@ bool TDeviceConnection::OpenConnection() {
                                         ? static_cast<TProtocolDriver*>(&TCPDriver)
                                         : static_cast<TProtocolDriver*>(&RTUDriver));
     PLCBlockIdent.SetPLCStation(static_cast<uint32_t>(Station()));
+    // A serial port that was gone when the settings were applied (an adapter unplugged) keeps
+    // its name in the settings and is taken as soon as it is back.
+    if (Setting_.Protocol != ProtocolTCP && RTUport.COMPort() != Setting_.COMPort.toStdString()) {
+        try {
+            RTUport.SetCOMPort(Setting_.COMPort.toStdString());
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
     if (!PacketLogPath_.isEmpty()) {
         port.SetLogFile(PacketLogPath_.toStdString());
         port.SetLogIOActions(true);

@@ -197,36 +197,43 @@ int BitListHeight(const TOptionList* list) {
     return 23;
 }
 
-// Reads rows' registers through the link; a failure streak is reported once.
+// Reads rows' registers through the link. A read that fails is reported once, until that read
+// goes through again; and one refresh reports at most one failure, so a device that stops
+// answering says so once, not once per row.
 class TDeviceDiagnostics::TSource : public TRegisterSource {
 public:
-    TSource(TDeviceContext& context, bool& failing) : Context_(context), Failing_(failing) {}
+    TSource(TDeviceContext& context, std::set<std::pair<int, int>>& failing)
+        : Context_(context), Failing_(failing) {}
     bool ReadRegisters(int startRegister, int count, std::vector<uint16_t>& registers) override {
         TDeviceLink& link = Context_.Link;
         TProtocolIOResult result = ioTimeOut;
         if (startRegister >= 40001 && link.OpenConnection())
             result = link.ReadBlock(link.Station(), startRegister - 40001, count, registers);
+        const std::pair<int, int> read{startRegister, count};
         if (result == ioOk && registers.size() == static_cast<size_t>(count)) {
-            Failing_ = false;
+            Failing_.erase(read);
             return true;
         }
-        if (!Failing_)
+        if (!Reported_ && Failing_.insert(read).second) {
             CheckReadResult(Context_, result == ioOk ? ioEmptyPacket : result);
-        else if (Context_.ServiceMode)
+            Reported_ = true;
+        } else if (Context_.ServiceMode) {
             link.Detach();
-        Failing_ = true;
+        }
+        Failing_.insert(read);
         return false;
     }
 
 private:
     TDeviceContext& Context_;
-    bool& Failing_;
+    std::set<std::pair<int, int>>& Failing_;
+    bool Reported_ = false;
 };
 
 TDeviceDiagStart TDeviceDiagnostics::Start(TDbQuery& templateQuery) {
     Rows_.clear();
     LastBits_.clear();
-    Failing_ = false;
+    Failing_.clear();
     if (!IdentifyDevice(Context_, Info_)) {
         Context_.Messages.ShowMessage(Context_.Texts.NoDeviceFound);
         return ddNoDevice;

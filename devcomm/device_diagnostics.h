@@ -10,6 +10,8 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 // One row of mb_diag: the registers and type of a parameter row, its caption and how its value
@@ -94,5 +96,5 @@ private:
     std::vector<TDiagRow> Rows_;
     std::vector<std::optional<int32_t>> LastBits_;
     TArrParaCache ReadCache_;
-    bool Failing_ = false;
+    std::set<std::pair<int, int>> Failing_; // reads (first register, count) failing since reported
 };

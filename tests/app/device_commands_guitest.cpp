@@ -317,6 +317,40 @@ private slots:
         QVERIFY(tree->isEnabled());
     }
 
+    void addressDialogOfTheChangeAndItsCancel() {
+        StartAll();
+        ChooseTcp();
+        ReadAt(1);
+        TDialogService::Instance().ClearMessages();
+        const std::int64_t sent = Form->DeviceConnection().TCPport.TXBytes();
+        bool checked = false;
+        WhenShown<TAddressForm>(AppWindows().AddressForm, [&](TAddressForm* f) {
+            checked = f->TwoFields() && f->SpinEditAddress()->isEnabled() &&
+                      f->SpinEditNewAddress()->isVisible() && f->SpinEditAddress()->value() == 1;
+            f->SpinEditNewAddress()->setValue(9);
+            f->reject();
+        });
+        FindAction(Form.get(), "MenuItemChangeAddress")->trigger();
+        QVERIFY(checked);
+        // Cancel sends nothing and says nothing.
+        QCOMPARE(Form->DeviceConnection().TCPport.TXBytes(), sent);
+        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(Value(UserDb(*F), "SELECT addr FROM mb_node WHERE id=" + DeviceId(UserDb(*F))),
+                 QStringLiteral("1"));
+
+        // The service interface answers at its own station: the first field is off.
+        TModbusSetting device;
+        Form->ApplyConnectionSettings(device);
+        checked = false;
+        WhenShown<TAddressForm>(AppWindows().AddressForm, [&](TAddressForm* f) {
+            checked = !f->SpinEditAddress()->isEnabled() && f->SpinEditNewAddress()->isEnabled();
+            f->reject();
+        });
+        FindAction(Form.get(), "MenuItemChangeAddress")->trigger();
+        QVERIFY(checked);
+        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+    }
+
     void changeAddressMovesDeviceTreeAndDatabase() {
         StartAll();
         ChooseTcp();

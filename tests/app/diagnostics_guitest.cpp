@@ -210,6 +210,23 @@ private slots:
         QCOMPARE(form->width(), 282);
     }
 
+    void windowsClosedWhileTheyAskTheDeviceStartNothing() {
+        // Closed while the showing still handles events (the window is already up then, and
+        // identifying the device waits on the port): no timer runs on, no port stays open.
+        StartAll({"--tcp", "127.0.0.1:0", "--device", "000D@1"});
+        UseTcp(Sim->Port());
+        for (const int delayMs : {0, 10}) {
+            TDeviceDiagForm* form = OpenDeviceDiag(1);
+            QVERIFY(form->isVisible());
+            QTimer::singleShot(delayMs, form, [form] { form->reject(); });
+            QTRY_VERIFY(!form->isVisible());
+            QTRY_VERIFY(!form->Showing());
+            QVERIFY(!form->Timer1().isActive());
+            QVERIFY(!form->Polling());
+            QVERIFY(!Form->DeviceConnection().TCPport.Active());
+        }
+    }
+
     void deviceWithoutDiagnosticRowsClosesWithTheMessage() {
         StartAll({"--tcp", "127.0.0.1:0", "--device", "0002@4,version=0101"});
         UseTcp(Sim->Port());

@@ -3,6 +3,7 @@
 #include "app/about_form.h"
 #include "app/app_windows.h"
 #include "app/dialog_service.h"
+#include "i18n/strings_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +13,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -64,6 +67,7 @@ private slots:
     void clearedStartInfoSkipsTheAboutBox();
     void recentFilesShowWhatTheStoreHolds();
     void unusableStoredSettingsAreReplacedAtStart();
+    void pageToggleNamesThePageItLeadsTo();
 };
 
 void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
@@ -326,6 +330,8 @@ void TMainFormTest::unusableStoredSettingsAreReplacedAtStart() {
         {"Host", "plc local", 2, "Host = plc local → \"\"", "", "Modbus TCP -  : 502 "},
         {"Port", 70000, 2, "Port = 70000 → 502", "502", "Modbus TCP -  : 502 "},
         {"BaudRate", 42, 1, "BaudRate = 42 → 6", "6", "Modbus RTU -  : 19200, 8 Even 1 "},
+        // A serial port that is gone (an adapter unplugged) is said, and kept for its return.
+        {"COMPort", "ttyGONE", 1, "ttyGONE", "ttyGONE", "Modbus RTU - ttyGONE : 19200, 8 Even 1 "},
     };
     for (const auto& c : cases) {
         TGuiFixture f;
@@ -346,11 +352,36 @@ void TMainFormTest::unusableStoredSettingsAreReplacedAtStart() {
             QCOMPARE(reports, QStringList());
         } else {
             QCOMPARE(reports.size(), 1);
-            QVERIFY2(reports[0].endsWith(c.Report), qPrintable(reports[0]));
+            QVERIFY2(reports[0].contains(c.Report), qPrintable(reports[0]));
         }
         QSettings store(file, QSettings::IniFormat);
         QCOMPARE(store.value(c.Key).toString(), c.Kept);
     }
+}
+
+void TMainFormTest::pageToggleNamesThePageItLeadsTo() {
+    TGuiFixture f;
+    f.MakeTemplate();
+    auto form = f.Start({"/KOLVANE"});
+    auto* toggle = form->findChild<QPushButton*>(QStringLiteral("PageToggleButton"));
+    auto* pages = form->findChild<QStackedWidget*>(QStringLiteral("PageControl1"));
+    QVERIFY(toggle && pages);
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(toggle->text(), rs_main::rsdiagnose.Text());
+    toggle->click();
+    QCOMPARE(pages->currentIndex(), 1);
+    QCOMPARE(toggle->text(), rs_main::rsparameter.Text());
+    // A language switch keeps naming the page the next click leads to.
+    FindAction(form.get(), "MenuItemLangEN")->trigger();
+    QCOMPARE(toggle->text(), rs_main::rsparameter.Text());
+    toggle->click();
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(toggle->text(), rs_main::rsdiagnose.Text());
+    // From the database pages the next click leads to the diagnostics page.
+    pages->setCurrentIndex(2);
+    QCOMPARE(toggle->text(), rs_main::rsdiagnose.Text());
+    toggle->click();
+    QCOMPARE(pages->currentIndex(), 1);
 }
 
 int main(int argc, char* argv[]) {

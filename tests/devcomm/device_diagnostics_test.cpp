@@ -203,6 +203,25 @@ TEST_F(DeviceDiagnosticsTest, SilentDeviceShowsErrorsReportedOnceAndRecovers) {
     EXPECT_EQ(again[6].Text, QStringLiteral("OK"));
 }
 
+TEST_F(DeviceDiagnosticsTest, ARowThatKeepsFailingIsReportedOnceUntilItReadsAgain) {
+    Context.ServiceMode = true;
+    TDeviceDiagnostics diag = Diagnostics();
+    ASSERT_EQ(diag.Start(Db.Db.SQLQueryTpl), ddStarted);
+    Link.Failing = {2002}; // the terminal temperature's register; the other rows read well
+    for (int tick = 0; tick < 5; ++tick) {
+        const auto values = diag.Refresh(QLatin1Char('.'));
+        EXPECT_EQ(values[2].Text, QStringLiteral("Error"));
+        EXPECT_EQ(values[0].Text, QStringLiteral("12.500"));
+    }
+    EXPECT_EQ(Messages.Shown.size(), 1);
+    Link.Failing.clear();
+    EXPECT_EQ(diag.Refresh(QLatin1Char('.'))[2].Text, QStringLiteral("26.8 °C"));
+    Link.Failing = {2002};
+    diag.Refresh(QLatin1Char('.'));
+    diag.Refresh(QLatin1Char('.'));
+    EXPECT_EQ(Messages.Shown.size(), 2);
+}
+
 TEST_F(DeviceDiagnosticsTest, RowsChosenByTypeAndFirmware) {
     struct Case {
         uint16_t type, version;

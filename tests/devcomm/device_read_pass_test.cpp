@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <algorithm>
 
 namespace {
@@ -186,6 +189,24 @@ TEST_F(ReadPassTest, UnknownTypeAddsNothing) {
     EXPECT_EQ(Read().Outcome, roUnknownType);
     EXPECT_EQ(Messages.Shown, QStringList{QStringLiteral("Gerätetyp unbekannt!")});
     EXPECT_TRUE(Db.Rows(QStringLiteral("SELECT id FROM mb_node")).isEmpty());
+}
+
+TEST_F(ReadPassTest, FirmwareOutsideEveryTemplateAddsNothing) {
+    // A template database whose UT10 templates leave 0105 out: up to 0104 and from 0106.
+    const QString copy = Db.Dir.filePath(QStringLiteral("devices.db"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PARSETTA_DEVICES_DB), copy));
+    SQLite::Database(copy.toStdString(), SQLite::OPEN_READWRITE)
+        .exec("UPDATE mb_node SET maxversion='0104' WHERE id=13");
+    Db.Db.SQLite3ConTpl.Close();
+    Db.Db.SQLite3ConTpl.SetDatabaseName(copy);
+    Db.Db.SQLite3ConTpl.Open(false);
+    Link.PutDevice(1, 0x000D, 0x0105, "R1", 1);
+    EXPECT_EQ(Read().Outcome, roUnknownType);
+    EXPECT_EQ(Messages.Shown, QStringList{QStringLiteral("Gerätetyp unbekannt!")});
+    EXPECT_TRUE(Db.Rows(QStringLiteral("SELECT id FROM mb_node")).isEmpty());
+    Link.Devices[1][3028] = 0x0104;
+    Messages.Shown.clear();
+    EXPECT_EQ(Read().Outcome, roDone);
 }
 
 TEST_F(ReadPassTest, VersionSelectsTheTemplate) {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace {
 
 TModbusSetting Setting(int protocol, const char* comPort, int baud, int parity) {
@@ -211,6 +216,29 @@ TEST(DeviceConnectionTest, RefusedTcpSettingsAreReportedNotThrown) {
     EXPECT_EQ(errors, (QStringList{"Error: The address \"plc local\" is not a valid IPv4 address",
                                    "Error: The port value must be between 1 and 65535!"}));
     EXPECT_EQ(connection.TCPport.Timeout(), s.Timeout);
+}
+
+TEST(DeviceConnectionTest, AStoredSerialPortThatComesBackIsOpenedByTheNextCommand) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyBACK"));
+    TDeviceConnection connection;
+    connection.SetSettleMs(0);
+    QStringList errors;
+    connection.OnError = [&](const QString& text) { errors << text; };
+    connection.ApplyConnectionSettings(Setting(ProtocolRTU, link.toUtf8().constData(), 6, 0));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(connection.Setting().COMPort, link);
+    EXPECT_FALSE(connection.OpenConnection());
+    // The adapter is plugged in again: a pseudo-terminal appears under the stored name.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    ASSERT_EQ(::symlink(::ptsname(master), link.toUtf8().constData()), 0);
+    EXPECT_TRUE(connection.OpenConnection());
+    EXPECT_EQ(connection.RTUport.COMPort(), link.toStdString());
+    connection.CloseConnection();
+    ::close(master);
 }
 
 TEST(DeviceConnectionTest, PortWithoutNameDoesNotOpenAndStaysDetached) {
