@@ -1,5 +1,6 @@
 // The connection's transactions: a failed statement takes its transaction with it, and a
 // transaction scope stores its statements whole or not at all.
+#include "db/database_set.h"
 #include "db/db_connection.h"
 
 #include "db_fixture.h"
@@ -106,6 +107,24 @@ TEST_F(ConnectionTest, WriterWaitsForAReaderWithinTheBusyTimeOut) {
     reader.exec("COMMIT");
     Con.Execute(QStringLiteral("INSERT INTO t (v) VALUES('b')"), 2);
     EXPECT_EQ(Rows(), QStringList({"b"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DatabaseSet, TemplateIsOpenedReadOnlyAndOnlySetReadOnlyFalseMakesItWritable) {
+    TDbFixture f;
+    f.OpenTemplate();
+    TDbConnection& tpl = f.Db.SQLite3ConTpl;
+    EXPECT_TRUE(tpl.ReadOnly());
+    EXPECT_ANY_THROW(tpl.Execute(QStringLiteral("UPDATE mb_parameter SET value='x'"), 10));
+    tpl.SetReadOnly(false);
+    tpl.Execute(QStringLiteral("UPDATE mb_parameter SET value='x' WHERE id=1"), 10);
+    tpl.SetReadOnly(true);
+    EXPECT_EQ(RowsOf(f.Path("devices.db"), "SELECT value FROM mb_parameter WHERE id=1"),
+              QStringList({"x"}));
+    EXPECT_ANY_THROW(tpl.Execute(QStringLiteral("DELETE FROM mb_parameter"), 10));
 }
 
 } // namespace
