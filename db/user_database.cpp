@@ -1,5 +1,6 @@
 #include "db/user_database.h"
 
+#include "db/history_tables.h"
 #include "db/sql_text.h"
 
 #include <QDir>
@@ -74,6 +75,7 @@ int CreateUserDatabase(TDatabaseSet& db, const QString& path) {
     CreateTable(user, tables[1], kTableTraces[1]);
     CreateTable(user, tables[2], kTableTraces[2]);
     CopyParameters(db, 0, 0);
+    EnsureHistoryTables(user);
     transaction.Commit();
     return 1;
 }
@@ -113,6 +115,9 @@ void UpgradeUserDatabase(TDatabaseSet& db) {
                              QLatin1String(field.Name));
         }
     }
+    // The parameter history came later than the three tables; a file without it gains it here.
+    if (EnsureHistoryTables(user))
+        user.Hooks().Log(QStringLiteral("Add Table: ") + QLatin1String(kHistoryTable));
     user.Commit();
 }
 

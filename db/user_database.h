@@ -5,10 +5,12 @@
 #include <QString>
 
 // Makes a new, empty user database at path (folder chain included): the three tables, the first
-// segment row and the template's common parameter rows. Returns the id of that segment.
+// segment row, the template's common parameter rows and the empty history tables. Returns the id
+// of that segment.
 int CreateUserDatabase(TDatabaseSet& db, const QString& path);
 
-// Adds to the open user database every column of the three column arrays that it lacks.
+// Adds to the open user database every column of the three column arrays that it lacks, and the
+// history tables when it lacks them.
 void UpgradeUserDatabase(TDatabaseSet& db);
 
 // Copies the template's common parameter rows (pid 0) into a user database that has none of

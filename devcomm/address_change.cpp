@@ -2,6 +2,7 @@
 
 #include "db/sql_text.h"
 #include "devcomm/identify_device.h"
+#include "params/parameter_history.h"
 
 #include <QStringList>
 
@@ -19,6 +20,17 @@ QString NodeCondition(TDatabaseSet& db, const TDeviceInfo& info, int oldAddress)
     const int id = q.Eof() ? -1 : q.FieldAsInteger(QStringLiteral("id"));
     q.Close();
     return QStringLiteral("id=") + QString::number(id);
+}
+
+// The device node the statements change; 0 for none.
+int AddressedNode(TDatabaseSet& db, const TDeviceInfo& info, int oldAddress) {
+    TDbQuery& q = db.SQLQuery1;
+    q.Open(QStringLiteral("SELECT id FROM mb_node WHERE parentID=0 AND ") +
+               NodeCondition(db, info, oldAddress),
+           1);
+    const int id = q.Eof() ? 0 : q.FieldAsInteger(QStringLiteral("id"));
+    q.Close();
+    return id;
 }
 
 } // namespace
@@ -73,10 +85,14 @@ TAddressOutcome ChangeDeviceAddress(TDatabaseSet& db, TDeviceContext& context, T
     }
     link.CloseConnection();
     const QStringList statements = AddressStatements(db, info, before.Address);
-    // The node's address and its address row change together.
+    const int deviceId = AddressedNode(db, info, before.Address);
+    // The node's address and its address row change together, and the device's known state
+    // learns the new address, so the row is not taken for an edit that waits to be written.
     TDbTransaction transaction(db.SQLite3Con);
     db.SQLite3Con.Execute(statements[0], 1);
     db.SQLite3Con.Execute(statements[1], 2);
+    if (deviceId > 0)
+        RecordAddressChange(db, deviceId, newAddress, link.Description().toStdString());
     transaction.Commit();
     return aoDone;
 }

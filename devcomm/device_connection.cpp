@@ -191,6 +191,11 @@ QString TDeviceConnection::DriverName() const {
                                                         : QStringLiteral("RTUDriver");
 }
 
+QString TDeviceConnection::Description() const {
+    return ConnectionStatusText(Setting_, QStringLiteral("Device")).trimmed() +
+           QStringLiteral(" @") + QString::number(Station());
+}
+
 void TDeviceConnection::Settle() {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(SettleMs_);

@@ -55,8 +55,10 @@ public:
     void Detach() override { PLCBlockIdent.SetTag(-1); }
     // The settings' station address, which the passes change (read dialog, address change).
     void SetAddress(int address) override { Setting_.Address = address; }
+    int Address() const override { return Setting_.Address; }
     // Waits SettleMs, processing the stack's queued calls meanwhile.
     void Settle() override;
+    QString Description() const override;
 
     // The bus scan's side: the line and probe time-out of each pass, then the settings back.
     int Protocol() const override { return Setting_.Protocol; }

@@ -31,6 +31,11 @@ public:
     virtual void Detach() = 0;
     // The station address of RTU and TCP (the service interface keeps station 68).
     virtual void SetAddress(int address) = 0;
+    // The address SetAddress set last (the station unless the link says otherwise).
+    virtual int Address() const { return Station(); }
     // Gives port and device time to settle (after a device changed its address).
     virtual void Settle() {}
+    // The way to the device and its station in a line, for the parameter history
+    // ("Modbus TCP - 127.0.0.1 : 1502 @1"); empty when the link cannot say.
+    virtual QString Description() const { return {}; }
 };

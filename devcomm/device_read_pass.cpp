@@ -8,6 +8,7 @@
 #include "devcomm/identify_device.h"
 #include "params/copy_to_statement.h"
 #include "params/db_option_source.h"
+#include "params/parameter_history.h"
 #include "params/sql_text.h"
 #include "params/value_statement.h"
 
@@ -87,7 +88,13 @@ TReadPassResult TDeviceReadPass::Run() {
     if (Progress_)
         Progress_->FinishProgress();
     Context_.Link.CloseConnection();
-    RecordNodeTime(Db_, match.NodeId, ntRead);
+    {
+        TDbTransaction transaction(Db_.SQLite3Con);
+        RecordNodeTime(Db_, match.NodeId, ntRead);
+        RecordNodeSnapshot(Db_, match.NodeId,
+                           {skRead, Context_.Link.Description().toStdString(), result.RowsFailed});
+        transaction.Commit();
+    }
     hooks.Log(QStringLiteral("REFRESH NodeTree"));
     result.Outcome = roDone;
     return result;

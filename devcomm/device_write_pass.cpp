@@ -8,6 +8,7 @@
 #include "params/decode_parameter.h"
 #include "params/label_table.h"
 #include "params/parameter_codec.h"
+#include "params/parameter_history.h"
 #include "params/text_util.h"
 
 #include <QStringList>
@@ -72,7 +73,7 @@ TWriteOutcome TDeviceWritePass::Run(int deviceId) {
     const std::vector<int> ids = DeviceNodeList(Db_, deviceId, segmentId);
     const TDbHooks& hooks = Db_.Hooks();
     hooks.Memo(QStringLiteral("Nodes: ") + JoinIds(ids));
-    const int count = CountWritable(JoinIds(ids));
+    const int count = OnlyRows_ ? static_cast<int>(OnlyRows_->size()) : CountWritable(JoinIds(ids));
     hooks.Memo(QStringLiteral("Gesamte Kommunikationen: ") + QString::number(count));
     if (Progress_)
         Progress_->StartProgress(Context_.Texts.WriteDevice + QStringLiteral(" ..."), count);
@@ -84,9 +85,13 @@ TWriteOutcome TDeviceWritePass::Run(int deviceId) {
     if (Progress_)
         Progress_->FinishProgress();
     Context_.Link.CloseConnection();
+    TDbTransaction transaction(Db_.SQLite3Con);
     // Only a pass that wrote everything leaves the device as the node describes it.
     if (Counts.Failed == 0)
         RecordNodeTime(Db_, deviceId, ntWrite);
+    RecordNodeSnapshot(Db_, deviceId,
+                       {skWrite, Context_.Link.Description().toStdString(), Counts.Failed});
+    transaction.Commit();
     return woDone;
 }
 
@@ -119,7 +124,7 @@ void TDeviceWritePass::WriteNode(int nodeId, int& position) {
     for (const TParameterRow& row : rows) {
         if (Progress_)
             Progress_->StepProgress(++position);
-        if ((row.access & 2) != 2)
+        if ((row.access & 2) != 2 || (OnlyRows_ && !OnlyRows_->count(row.id)))
             continue;
         if (!TrimText(row.cond).empty()) {
             if (!labels.Find(TrimText(row.cond)))

@@ -8,6 +8,8 @@
 #include "params/parameter_row.h"
 
 #include <functional>
+#include <optional>
+#include <set>
 #include <vector>
 
 class TProgressSink;
@@ -40,6 +42,10 @@ public:
     // The title of the confirmation box: the brand's program name.
     void SetProgName(const QString& name) { ProgName_ = name; }
 
+    // Writes only the rows with these ids (those that differ from what the device holds);
+    // every other row is passed over as if it were not writable. Nothing: every row.
+    void SetOnlyRows(std::optional<std::set<int>> rowIds) { OnlyRows_ = std::move(rowIds); }
+
     // deviceId: the device node chosen in the tree.
     TWriteOutcome Run(int deviceId);
 
@@ -71,4 +77,5 @@ private:
     QString ProgName_;
     std::vector<TParameterRow> PendingRows_; // rows encoded into the write cache, not yet written
     QString LastFailure_;                    // text of the last failed request
+    std::optional<std::set<int>> OnlyRows_;
 };

@@ -9,13 +9,6 @@
 #include <map>
 #include <stdexcept>
 
-namespace {
-
-// The station address register (protocol address 5009) of every device.
-constexpr int kAddressRegister = 45010;
-
-} // namespace
-
 std::string KeyText(const TParameterKey& key) {
     return std::to_string(key.Node) + "/" + std::to_string(key.Sorting) + " " +
            std::to_string(key.Register) + "+" + std::to_string(key.Offset);

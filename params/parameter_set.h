@@ -79,6 +79,9 @@ inline bool IsHiddenAccess(int access) {
     return (access & 4) != 0;
 }
 
+// The station address register (protocol address 5009) of every device.
+inline constexpr int kAddressRegister = 45010;
+
 // A row that makes a device itself: its station address, or any row copied into the node's own
 // columns (address, measuring point, identification text). Cloning a device must not copy them.
 bool IsIdentityRow(const TParameterRow& row);

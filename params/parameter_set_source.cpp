@@ -61,24 +61,22 @@ std::string Lookup(const TSetSourceContext& context, int textId) {
     return context.LookupText ? context.LookupText(textId) : std::string();
 }
 
+// options: nullptr for a set of values only (no captions looked up).
 void AddRows(TParameterSet& set, TDbQuery& q, int index, int nodeId, const std::string& caption,
-             TOptionCatalog& options, const TSetSourceContext& context) {
+             TOptionCatalog* options, const TSetSourceContext& context) {
     for (TParameterRow& row : RowsOfNode(q, nodeId)) {
         TParameterEntry entry;
-        const std::optional<TStreamPlace> place = StreamPlaceOf(row);
-        entry.Key = {index, row.sorting, row.modreg, IsBlockRow(row) && place ? place->Offset : 0};
+        entry.Key = KeyOfRow(index, row);
         entry.NodeCaption = caption;
         entry.Caption = Lookup(context, row.textID);
-        entry.Display = DisplayValue(row, options, context.LookupText);
+        entry.Display = options ? DisplayValue(row, *options, context.LookupText) : row.value;
         entry.Row = std::move(row);
         set.Entries.push_back(std::move(entry));
     }
 }
 
-} // namespace
-
-std::optional<TParameterSet> ReadNodeParameterSet(TDatabaseSet& db, int deviceId,
-                                                  const TSetSourceContext& context) {
+std::optional<TParameterSet> ReadSet(TDatabaseSet& db, int deviceId,
+                                     const TSetSourceContext& context, bool full) {
     TDbQuery& q = db.SQLQuery1;
     q.Open(QStringLiteral("SELECT * FROM mb_node WHERE id=%1 AND parentID=0").arg(deviceId),
            kTraceNode);
@@ -98,21 +96,40 @@ std::optional<TParameterSet> ReadNodeParameterSet(TDatabaseSet& db, int deviceId
     h.Address = q.FieldAsInteger(QStringLiteral("addr"));
     h.MeasuringPoint = TrimText(Text(q, "tag"));
     q.Close();
-    h.TemplateId = TemplateIdOf(db.SQLQueryTpl, h.TypeCode, fullnameId);
-
-    TDbOptionCatalog options(db.SQLQueryTpl, kTraceOption);
-    AddRows(set, q, 0, deviceId, h.TemplateName, options, context);
+    std::optional<TDbOptionCatalog> options;
+    if (full) {
+        h.TemplateId = TemplateIdOf(db.SQLQueryTpl, h.TypeCode, fullnameId);
+        options.emplace(db.SQLQueryTpl, kTraceOption);
+    }
+    TOptionCatalog* catalog = options ? &*options : nullptr;
+    AddRows(set, q, 0, deviceId, h.TemplateName, catalog, context);
     int index = 0;
     for (const TNodeRef& node : SubNodes(q, deviceId)) {
         std::string caption = Lookup(context, node.FullnameId);
         const std::string tag = TrimText(node.Tag);
         if (!tag.empty() && tag != caption)
             caption += ": " + tag;
-        AddRows(set, q, ++index, node.Id, caption, options, context);
+        AddRows(set, q, ++index, node.Id, caption, catalog, context);
     }
     h.Firmware = FirmwareText(set);
     MarkApplies(set);
     return set;
+}
+
+} // namespace
+
+TParameterKey KeyOfRow(int nodeIndex, const TParameterRow& row) {
+    const std::optional<TStreamPlace> place = StreamPlaceOf(row);
+    return {nodeIndex, row.sorting, row.modreg, IsBlockRow(row) && place ? place->Offset : 0};
+}
+
+std::optional<TParameterSet> ReadNodeParameterSet(TDatabaseSet& db, int deviceId,
+                                                  const TSetSourceContext& context) {
+    return ReadSet(db, deviceId, context, true);
+}
+
+std::optional<TParameterSet> ReadNodeValueSet(TDatabaseSet& db, int deviceId) {
+    return ReadSet(db, deviceId, {}, false);
 }
 
 std::string DisplayValue(const TParameterRow& row, TOptionCatalog& options,

@@ -24,6 +24,14 @@ struct TSetSourceContext {
 std::optional<TParameterSet> ReadNodeParameterSet(TDatabaseSet& db, int deviceId,
                                                   const TSetSourceContext& context);
 
+// The same set without captions and display values (the stored values stand for them) and
+// without the template's id, read from the user database alone: what the history records.
+std::optional<TParameterSet> ReadNodeValueSet(TDatabaseSet& db, int deviceId);
+
+// The key of a row of the node with index nodeIndex among the device's nodes (0 the device
+// node, 1, 2 ... its sub-nodes in tree order).
+TParameterKey KeyOfRow(int nodeIndex, const TParameterRow& row);
+
 // The display value of a row: an option's caption, the captions of the bits of a bit set, else
 // the value itself (also when no option matches).
 std::string DisplayValue(const TParameterRow& row, TOptionCatalog& options,

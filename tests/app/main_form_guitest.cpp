@@ -127,8 +127,9 @@ void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
     QCOMPARE(Rows(userDb, "SELECT * FROM mb_segment"), QStringList({"1|0|0|Modbus-Segment|"}));
     QCOMPARE(Rows(userDb, "SELECT pid, modreg FROM mb_parameter ORDER BY sorting"),
              QStringList({"0|45201", "0|45213"}));
-    QCOMPARE(Rows(userDb, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
-             QStringList({"mb_node", "mb_parameter", "mb_segment"}));
+    QCOMPARE(
+        Rows(userDb, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+        QStringList({"mb_history", "mb_historyvalue", "mb_node", "mb_parameter", "mb_segment"}));
 
     form->close();
     QSettings store(TGuiFixture::SettingsFile("KOLVANE", "RERUDADadivod"), QSettings::IniFormat);

@@ -1,4 +1,5 @@
 #include "db/backup_restore.h"
+#include "db/history_tables.h"
 #include "db/node_manager.h"
 #include "db/node_tree.h"
 
@@ -36,7 +37,9 @@ protected:
     QStringList Snapshot() {
         return F.UserRows("SELECT * FROM mb_node ORDER BY id") +
                F.UserRows("SELECT * FROM mb_parameter ORDER BY id") +
-               F.UserRows("SELECT * FROM mb_segment ORDER BY id");
+               F.UserRows("SELECT * FROM mb_segment ORDER BY id") +
+               F.UserRows("SELECT * FROM mb_history ORDER BY id") +
+               F.UserRows("SELECT * FROM mb_historyvalue ORDER BY hid, modreg");
     }
 
     // The user database is still open and answers queries.
@@ -57,6 +60,12 @@ protected:
 } // namespace
 
 TEST_F(BackupRestoreTest, BackupThenRestoreGivesBackTheSameRows) {
+    // The parameter history goes along; deleting the device drops its snapshot.
+    F.Db.SQLite3Con.Execute(
+        QStringLiteral("INSERT INTO mb_history (id,nodeid,kind) VALUES (1,%1,'read');"
+                       "INSERT INTO mb_historyvalue (hid,modreg,value) VALUES (1,41001,'3')")
+            .arg(FirstDevice),
+        0);
     const QStringList before = Snapshot();
     const QString backup = F.Path("backup.dbb");
     WriteText(backup, "an older backup that is replaced");
@@ -152,6 +161,8 @@ TEST_F(BackupRestoreTest, AnOlderBackupGetsTheColumnsItLacks) {
     ASSERT_TRUE(RestoreUserDatabase(F.Db, old).Ok());
 
     EXPECT_TRUE(F.Log.contains("Add Field: mb_node.collapse"));
+    EXPECT_TRUE(F.Log.contains("Add Table: mb_history"));
+    EXPECT_TRUE(HasHistoryTables(F.Db.SQLite3Con));
     const TNodeTree tree = ReadNodeTree(F.Db, 1, {});
     ASSERT_FALSE(tree.Empty());
     EXPECT_EQ(tree.Segment->Caption, QStringLiteral("Halle 3"));

@@ -27,15 +27,18 @@ TEST(UserDatabase, FirstStartCreatesFolderChainTablesSegmentAndCommonRows) {
     f.Db.CloseAll();
 
     EXPECT_EQ(f.Log.first(), QStringLiteral("Neue Datenbank kolvanebus.db wird angelegt!"));
-    EXPECT_EQ(RowsOf(path, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
-              QStringList({"mb_node", "mb_parameter", "mb_segment"}));
+    EXPECT_EQ(
+        RowsOf(path, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+        QStringList({"mb_history", "mb_historyvalue", "mb_node", "mb_parameter", "mb_segment"}));
     EXPECT_EQ(RowsOf(path, "SELECT * FROM mb_segment"), QStringList({"1|0|0|Modbus-Segment|"}));
     EXPECT_EQ(
         RowsOf(path, "SELECT pid, modreg, value, copyto FROM mb_parameter ORDER BY sorting"),
         QStringList({"0|45201|Halle 1|mb_segment.caption", "0|45213|O'Brien|mb_segment.tag"}));
     EXPECT_EQ(RowsOf(path, "SELECT count(*) FROM pragma_table_info('mb_node')"),
               QStringList({"21"}));
-    EXPECT_EQ(TraceNumbers(f), (std::vector<int>{15, 16, 17, 18, 19, 20, 21, 11, 13}));
+    // The history's table, index, value table and trigger come last.
+    EXPECT_EQ(TraceNumbers(f),
+              (std::vector<int>{15, 16, 17, 18, 19, 20, 21, 11, 13, 80, 80, 80, 80}));
 }
 
 TEST(UserDatabase, CreationStatementsGoToTheProgramLog) {
@@ -89,9 +92,11 @@ TEST(UserDatabase, MissingColumnsAreAddedInArrayOrderWithDefaults) {
               added.indexOf("Add Field: mb_node.collapse"));
     EXPECT_EQ(added.filter("mb_segment").size() + added.filter("mb_parameter").size(), 0);
     EXPECT_EQ(added.size(), 21 - 5);
-    // Every statement is a column of mb_node; the one query counts the common rows.
+    // Every statement is a column of mb_node, or the history's trigger that went with the old
+    // table; the one query counts the common rows.
     for (const auto& trace : f.Traces) {
-        if (!trace.second.startsWith(QStringLiteral("SQLQuery1: ")))
+        if (!trace.second.startsWith(QStringLiteral("SQLQuery1: ")) &&
+            !trace.second.contains(QStringLiteral("TRIGGER IF NOT EXISTS mb_history_delete")))
             EXPECT_EQ(trace.first, 23);
     }
     EXPECT_EQ(RowsOf(path, "SELECT id, name, addr, load, collapse, icon FROM mb_node"),

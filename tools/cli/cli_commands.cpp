@@ -17,6 +17,7 @@
 #include "params/import_plan.h"
 #include "params/parameter_diff.h"
 #include "params/parameter_file.h"
+#include "params/parameter_history.h"
 #include "params/report/report_source.h"
 
 #include <QFileInfo>
@@ -356,7 +357,8 @@ int CommandImport(TCliSession& session) {
     const TImportPlan plan = PlanImport(file, node, options, importOptions);
     PrintPlan(plan, session.Options().Json);
     if (!session.Options().DryRun)
-        ApplyImport(session.Db(), plan, session.SegmentId());
+        ApplyImportWithHistory(session.Db(), plan, session.SegmentId(), deviceId,
+                               QFileInfo(path).absoluteFilePath().toStdString());
     const int stored = session.Options().DryRun ? 0 : plan.Count(iaStore);
     const int unchanged =
         static_cast<int>(file.Entries.size()) - static_cast<int>(plan.Items.size());
