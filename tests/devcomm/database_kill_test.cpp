@@ -75,7 +75,8 @@ void PutUt10(TScriptedLink& link) {
     r[1311] = 77;
 }
 
-// Every row of every table, for comparing states; the times of the read and write records
+// Every row of every table, sorted (a table without row ids has no insertion order), for
+// comparing states; the times of the read and write records and of the history's snapshots
 // depend on the clock and count only as set or not.
 QString Dump(SQLite::Database& db) {
     QStringList tables;
@@ -85,17 +86,23 @@ QString Dump(SQLite::Database& db) {
     QString text;
     for (const QString& table : tables) {
         text += QStringLiteral("== ") + table + QLatin1Char('\n');
-        SQLite::Statement rows(db, ("SELECT * FROM " + table + " ORDER BY rowid").toStdString());
+        SQLite::Statement rows(db, ("SELECT * FROM " + table).toStdString());
+        QStringList lines;
         while (rows.executeStep()) {
+            QString line;
             for (int i = 0; i < rows.getColumnCount(); ++i) {
                 QString value = QString::fromUtf8(rows.getColumn(i).getText());
                 const QString column = QString::fromUtf8(rows.getColumnName(i));
-                if (table == u"mb_nodetime" && column != u"id" && !value.isEmpty())
+                const bool clock = (table == u"mb_nodetime" && column != u"id") ||
+                                   (table == u"mb_history" && column == u"time");
+                if (clock && !value.isEmpty())
                     value = QStringLiteral("<time>");
-                text += value + QLatin1Char('|');
+                line += value + QLatin1Char('|');
             }
-            text += QLatin1Char('\n');
+            lines << line;
         }
+        lines.sort();
+        text += lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
     return text;
 }
