@@ -96,8 +96,9 @@ TEST(UserDatabase, MissingColumnsAreAddedInArrayOrderWithDefaults) {
     // table; the one query counts the common rows.
     for (const auto& trace : f.Traces) {
         if (!trace.second.startsWith(QStringLiteral("SQLQuery1: ")) &&
-            !trace.second.contains(QStringLiteral("TRIGGER IF NOT EXISTS mb_history_delete")))
+            !trace.second.contains(QStringLiteral("TRIGGER IF NOT EXISTS mb_history_delete"))) {
             EXPECT_EQ(trace.first, 23);
+        }
     }
     EXPECT_EQ(RowsOf(path, "SELECT id, name, addr, load, collapse, icon FROM mb_node"),
               QStringList({"7|DI4|3|||-1"}));

@@ -46,7 +46,9 @@ protected:
         mapping->tab_input_bits[9] = 1;
         slave = std::make_unique<TLibmodbusSlave>(deviceLine.SlaveName(), 1, mapping.get());
         port.SetCOMPort(masterLine.SlaveName());
-        port.SetTimeout(400); // roomy: the sanitizer runs slow the slave and the relay down
+        // Roomy: under the sanitizers or on a busy machine the slave and the relay answer late.
+        // Tests of a missing answer hold it back instead of racing this time-out.
+        port.SetTimeout(2000);
         port.SetWriteReadDelay(0);
         port.SetReadRetries(2);
         port.SetActive(true);
@@ -134,8 +136,12 @@ TEST_F(RtuAgainstLibmodbus, TruncatedAnswerTimesOut) {
 
 TEST_F(RtuAgainstLibmodbus, LateAnswerDoesNotPassForALaterRequest) {
     // The answer comes after both read attempts of the header have timed out.
-    relay.MutateNextAnswer([](std::vector<uint8_t> answer) { return answer; }, 1000);
-    Read(4, 20, 2, ioEmptyPacket);
+    relay.HoldNextAnswer();
+    TTagRec shortWait = Record(1, 4, 20, 2);
+    shortWait.TimeoutMs = 300;
+    TArrayOfDouble values;
+    EXPECT_EQ(driver.ReadValues(shortWait, values, true), ioEmptyPacket);
+    relay.ReleaseHeldAnswer();
     WaitFor([&] { return masterLine.BytesWaiting() == 9; }); // the whole late answer
     // The late answer to function 4 is still on the line, with the same station and function as
     // the next request: it must be dropped, not taken for that request's answer.

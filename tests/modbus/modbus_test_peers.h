@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -275,6 +276,7 @@ public:
           thread_([this] { Run(); }) {}
     ~TLineRelay() {
         stop_ = true;
+        ReleaseHeldAnswer();
         thread_.join();
     }
     TLineRelay(const TLineRelay&) = delete;
@@ -285,6 +287,19 @@ public:
         std::lock_guard lock(mutex_);
         mutation_ = std::move(mutation);
         delayMs_ = delayMs;
+    }
+    // The next answer waits in the relay until ReleaseHeldAnswer, however long the master takes
+    // to give up on it: a late answer without a race against the master's clock.
+    void HoldNextAnswer() {
+        std::lock_guard lock(mutex_);
+        hold_ = true;
+    }
+    void ReleaseHeldAnswer() {
+        {
+            std::lock_guard lock(mutex_);
+            hold_ = false;
+        }
+        released_.notify_all();
     }
     int AnswersDelivered() const { return delivered_; }
 
@@ -312,6 +327,10 @@ private:
             answer = mutation(std::move(answer));
         if (delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [this] { return !hold_ || stop_; });
+        }
         WriteAll(toMaster_, answer);
         ++delivered_;
     }
@@ -321,6 +340,8 @@ private:
     std::mutex mutex_;
     TMutation mutation_;
     int delayMs_ = 0;
+    bool hold_ = false;
+    std::condition_variable released_;
     std::atomic<int> delivered_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
