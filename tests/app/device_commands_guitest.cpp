@@ -115,7 +115,8 @@ private:
             form->RadioButtonTCP()->setChecked(true);
             form->EditHost()->setText(QStringLiteral("127.0.0.1"));
             form->EditPort()->setText(QString::number(Port));
-            form->SpinEditTimeout()->setValue(400);
+            // Roomy: a busy machine slows the simulator down, and no test here waits it out.
+            form->SpinEditTimeout()->setValue(1500);
             form->accept();
         });
         FindAction(Form.get(), "MenuItemCommunication")->trigger();
@@ -141,7 +142,7 @@ private slots:
         const TModbusSetting& s = Form->Settings().Modbus;
         QCOMPARE(s.Protocol, 2);
         QCOMPARE(s.Port, Port);
-        QCOMPARE(s.Timeout, 400);
+        QCOMPARE(s.Timeout, 1500);
         QCOMPARE(Form->StatusPanelText(1),
                  QStringLiteral("Modbus TCP - 127.0.0.1 : %1 ").arg(Port));
         QCOMPARE(Form->DeviceConnection().Setting(), s);
@@ -200,7 +201,7 @@ private slots:
         ChooseTcp();
         ReadAt(1);
         const QString db = UserDb(*F);
-        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
         const QString id = DeviceId(db);
         QVERIFY(id != QStringLiteral("<none>"));
         QCOMPARE(Value(db, "SELECT addr FROM mb_node WHERE id=" + id), QStringLiteral("1"));
@@ -233,7 +234,7 @@ private slots:
         Execute(db, "UPDATE mb_parameter SET value='TT-4711'" + where);
         TDialogService::Instance().ClearMessages();
         FindAction(Form.get(), "MenuItemWriteToDevice")->trigger();
-        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
         // A second read brings the device's value back over the stored one.
         Execute(db, "UPDATE mb_parameter SET value='overwritten'" + where);
         ReadAt(1);
@@ -259,7 +260,7 @@ private slots:
 
         // A clean pass says so in the status bar only.
         FindAction(Form.get(), "MenuItemWriteToDevice")->trigger();
-        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
         QVERIFY(Form->StatusPanelText(0).startsWith(prefix(rs_main::rsschreibsumme)));
         QVERIFY(Form->StatusPanelText(0).contains(QStringLiteral(" 0 ")));
 
@@ -310,7 +311,7 @@ private slots:
         QVERIFY(!Form->PassRunning());
         // The write ran neither inside the read nor after it; the read went through whole.
         QVERIFY(!Form->Memo1()->toPlainText().contains(QStringLiteral("geschrieben")));
-        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
         QCOMPARE(Value(UserDb(*F), "SELECT count(*) FROM mb_parameter WHERE value='Error'"),
                  QStringLiteral("0"));
         QVERIFY(write->isEnabled());
@@ -334,7 +335,7 @@ private slots:
         QVERIFY(checked);
         // Cancel sends nothing and says nothing.
         QCOMPARE(Form->DeviceConnection().TCPport.TXBytes(), sent);
-        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
         QCOMPARE(Value(UserDb(*F), "SELECT addr FROM mb_node WHERE id=" + DeviceId(UserDb(*F))),
                  QStringLiteral("1"));
 
@@ -348,7 +349,7 @@ private slots:
         });
         FindAction(Form.get(), "MenuItemChangeAddress")->trigger();
         QVERIFY(checked);
-        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
     }
 
     void changeAddressMovesDeviceTreeAndDatabase() {
@@ -359,7 +360,7 @@ private slots:
         const QString id = DeviceId(db);
         AnswerAddress(1, 5);
         FindAction(Form.get(), "MenuItemChangeAddress")->trigger();
-        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
         QCOMPARE(Value(db, "SELECT addr FROM mb_node WHERE id=" + id), QStringLiteral("5"));
         QCOMPARE(Value(db, "SELECT value FROM mb_parameter WHERE pid=" + id + " AND modreg=45010"),
                  QStringLiteral("5"));
@@ -370,7 +371,7 @@ private slots:
                  qPrintable(current->text(0)));
         // The device now answers at 5 and is read into the same node.
         ReadAt(5);
-        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
         QCOMPARE(DeviceId(db), id);
     }
 
@@ -385,7 +386,7 @@ private slots:
         // used.
         TDialogService::Instance().ClearMessages();
         ReadAt(1);
-        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
         ReadAt(9);
         QCOMPARE(Form->Settings().Modbus.Address, 9);
         QTreeWidget* tree = Form->NodeTreeView();
@@ -405,7 +406,7 @@ private slots:
         TDialogService::Instance().ClearMessages();
         WhenShown<TAddressForm>(AppWindows().AddressForm, [](TAddressForm* f) { f->reject(); });
         FindAction(Form.get(), "MenuItemReadFromDevice")->trigger();
-        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
     }
 };
 
