@@ -18,6 +18,7 @@
 #include "i18n/text_list.h"
 #include "params/grid_rules.h"
 #include "params/option_list_table.h"
+#include "params/parameter_set_source.h"
 #include "params/wiring_rules.h"
 
 #include <QMainWindow>
@@ -44,6 +45,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TParameterGridDelegate;
 class TScanBusForm;
+class THistoryForm;
 struct TScanRowTexts;
 class TUserDbLock;
 
@@ -174,6 +176,16 @@ public:
     bool BeginCommand();
     class TPassLock;
 
+    // The parameter history and the parameter files of the chosen device: the history view,
+    // compare with a file, export, import (its summary before anything is stored) and the
+    // service report (fromPopup: the tree item under the last mouse press).
+    void MenuItemHistoryClick(bool fromPopup = false);
+    void MenuItemCompareFileClick();
+    void MenuItemExportParametersClick();
+    void MenuItemImportParametersClick();
+    void MenuItemServiceReportClick();
+    THistoryForm* HistoryForm() const;
+
     // Diagnostic menu: the two diagnostics windows.
     void MenuItemDiagDeviceClick();
     void MenuItemDiagModbusClick();
@@ -251,6 +263,22 @@ private:
     std::vector<TScanRowTexts> ScanRows() const;
     // The summary of a pass in the status bar; with a problem also as a message.
     void ShowPassSummary(const QString& summary, const QString& firstProblem);
+    enum THistoryCompare { hcTwo, hcDatabase, hcDevice };
+    void BuildHistoryCommands();
+    void TranslateHistoryCommands();
+    QAction* FindHistoryAction(const char* name) const;
+    int CommandDeviceId(bool fromPopup) const;
+    TSetSourceContext SetContext() const;
+    std::optional<TParameterSet> CommandDeviceSet(int deviceId);
+    void OpenHistory(int deviceId, const std::function<void(THistoryForm*)>& first);
+    void ShowHistoryList(int deviceId);
+    void ShowDifference(const QString& first, const QString& second, const TParameterSet& a,
+                        const TParameterSet& b);
+    void HistoryCompare(int deviceId, THistoryCompare mode);
+    std::optional<TParameterSet> ReadDeviceIntoMemory(int deviceId, const TParameterSet& node);
+    void HistoryRestore(int deviceId);
+    void ShowSavedValues(int deviceId, const QString& summary);
+    std::optional<TParameterSet> ChooseParameterFile(const QString& title);
     void SetupParameterGrid();
     void SetupGridWidgets();
     void ClearParameterGrid();
@@ -328,6 +356,8 @@ private:
     TBusScanResult LastScan_;
     std::vector<TInventoryEntry> LastEntries_;
     QString SelectedDeviceName_;
+    QPointer<THistoryForm> HistoryForm_;
+    QString LastParameterFile_;
     QPoint LastMousePos_{-1, -1};
     int CurrentRow_ = 0;
     int OptionRow_ = -1; // the row the option list was laid over, -1 while it is hidden

@@ -151,6 +151,7 @@ void TMainForm::TranslateMainWindow(const QObject* sender) {
     ParameterStringGrid_->horizontalHeaderItem(1)->setText(rs_main::rswert.Text());
     ShowPageToggleCaption();
     ShowConnectionStatus();
+    TranslateHistoryCommands();
     if (sender != &MainTimer_)
         BuildTree(CurrentSegmentId_);
 }

@@ -58,6 +58,7 @@ void TMainForm::BuildLayout() {
     BuildStatusBar();
     BuildMenus();
     BuildPopupMenu();
+    BuildHistoryCommands();
     ConnectCommands();
     ConnectTree();
 }

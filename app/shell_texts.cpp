@@ -1,6 +1,7 @@
 #include "app/shell_texts.h"
 
 #include "i18n/format_pattern.h"
+#include "i18n/strings_cli.h"
 #include "i18n/strings_main.h"
 #include "i18n/strings_report.h"
 
@@ -60,4 +61,26 @@ QString UserDbInUseText(const QString& databasePath, const TUserDbLock::THolder&
     return FormatResource(rs_main::rsdiebenutzerda.Text(),
                           {QDir::toNativeSeparators(databasePath), program,
                            QString::number(holder.Pid), holder.Host});
+}
+
+QString ParameterFileProblemText(const QString& path, const TFileReadResult& read) {
+    const QString detail = QString::fromStdString(read.Detail);
+    switch (read.Problem) {
+    case fpNone:
+        return {};
+    case fpUnreadable:
+        return FormatResource(rs_cli::rsfileunread.Text(), {path, detail});
+    case fpTooLarge:
+        return FormatResource(rs_cli::rsfiletoolarg.Text(),
+                              {path, detail, QString::number(kMaxParameterFileBytes)});
+    case fpVersion:
+        return FormatResource(rs_cli::rsfileversion.Text(),
+                              {path, detail, QString::number(kParameterFileVersion)});
+    case fpDuplicateRow:
+        return FormatResource(rs_cli::rsduplicatero.Text(), {path, detail});
+    case fpBadRow:
+        return FormatResource(rs_cli::rsfilebadrow.Text(), {path, detail});
+    default:
+        return FormatResource(rs_cli::rsnotparamfil.Text(), {path, detail});
+    }
 }

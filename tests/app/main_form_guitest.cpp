@@ -97,7 +97,9 @@ void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemDevice")),
              QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
                           "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern", "-",
-                          "Bus absuchen ..."}));
+                          "Bus absuchen ...", "-", "&Verlauf ...", "Mit &Datei vergleichen ...",
+                          "Parameter &exportieren ...", "Parameter &importieren ...",
+                          "Service&bericht ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemSettings")),
              QStringList({"Deutsch", "English", "Français", "-", "Kommunikation ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemHelp")),
@@ -105,7 +107,7 @@ void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
     QCOMPARE(VisibleItems(MenuNamed(*form, "PopupMenuNode")),
              QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
                           "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern",
-                          "Bus absuchen ...", "-", "Abbrechen"}));
+                          "Bus absuchen ...", "&Verlauf ...", "-", "Abbrechen"}));
     // The default protocol is the service interface, the one with Modbus diagnostics.
     QVERIFY(FindAction(form.get(), "MenuItemDiagModbus")->isEnabled());
     // The start selects the segment: it can be read, not written.

@@ -86,23 +86,9 @@ std::optional<int> StationOf(TCliSession& session, int deviceId) {
 
 TParameterSet ReadFile(const QString& path) {
     const TFileReadResult read = ReadParameterFileAt(path);
-    const QString detail = Q(read.Detail);
-    switch (read.Problem) {
-    case fpNone:
-        return read.Set;
-    case fpUnreadable:
-        throw TCliError(Format(rs_cli::rsfileunread, {path, detail}));
-    case fpTooLarge:
-        throw TCliError(Format(rs_cli::rsfiletoolarg, {path, detail, N(kMaxParameterFileBytes)}));
-    case fpVersion:
-        throw TCliError(Format(rs_cli::rsfileversion, {path, detail, N(kParameterFileVersion)}));
-    case fpDuplicateRow:
-        throw TCliError(Format(rs_cli::rsduplicatero, {path, detail}));
-    case fpBadRow:
-        throw TCliError(Format(rs_cli::rsfilebadrow, {path, detail}));
-    default:
-        throw TCliError(Format(rs_cli::rsnotparamfil, {path, detail}));
-    }
+    if (!read.Ok())
+        throw TCliError(ParameterFileProblemText(path, read));
+    return read.Set;
 }
 
 void WriteFile(const QString& path, const QByteArray& content) {

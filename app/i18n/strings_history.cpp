@@ -1,0 +1,3 @@
+#include "i18n/strings_history.h"
+
+PARSETTA_DEFINE_RESOURCE_UNIT(rs_history, "history", PARSETTA_RS_HISTORY)
