@@ -21,6 +21,7 @@ namespace {
 // A driver whose device access fails with an exception (a broken port, say).
 class TThrowingDriver : public TRegisterDriver {
 public:
+    ~TThrowingDriver() override { DestroyDriver(); }
     TProtocolIOResult ReadValues(const TTagRec&, TArrayOfDouble&, bool) override {
         throw std::runtime_error("medium gone");
     }
@@ -205,6 +206,9 @@ TEST_F(ProtocolDriverTest, PortEventHandlersRunUnderTheDriversLocks) {
     std::atomic<bool> ran{false};
     class TEventDriver : public TRegisterDriver {
     public:
+        // The workers stop before this class's part is gone, so they never see a half-destroyed
+        // driver.
+        ~TEventDriver() override { DestroyDriver(); }
         std::function<void()> OnOpened;
         void HandlePortOpened(TCommPortDriver*) override { OnOpened(); }
     } eventDriver;
