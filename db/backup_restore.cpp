@@ -31,9 +31,10 @@ QStringList MissingUserTables(SQLite::Database& file) {
     return missing;
 }
 
+// Every reader of the user database lets go of the file, the grid of the database page
+// included, so that the copy is not held up by a read of this program's own.
 void CloseUserQueries(TDatabaseSet& db) {
-    db.SQLQuery1.Close();
-    db.SQLQuery2.Close();
+    db.SQLite3Con.CloseQueries();
 }
 
 bool SameFile(const QString& a, const QString& b) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVariant>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <sqlite3.h>
@@ -100,9 +101,30 @@ void TDbConnection::InstallTraceHook() {
         sqlite3_trace_v2(Db_->getHandle(), SQLITE_TRACE_STMT, &TraceCallback, this);
 }
 
-void TDbConnection::Close() {
+void TDbConnection::CloseQueries() {
     for (TDbQuery* query : Queries_)
         query->Close();
+    // A listener may remove itself while it is told.
+    const auto listeners = CloseListeners_;
+    for (const auto& listener : listeners)
+        listener.second();
+}
+
+int TDbConnection::AddCloseListener(std::function<void()> listener) {
+    CloseListeners_.emplace_back(NextListenerId_, std::move(listener));
+    return NextListenerId_++;
+}
+
+void TDbConnection::RemoveCloseListener(int id) {
+    std::erase_if(CloseListeners_, [id](const auto& listener) { return listener.first == id; });
+}
+
+bool TDbConnection::FileReadOnly() {
+    return ReadOnly_ || sqlite3_db_readonly(Handle().getHandle(), "main") == 1;
+}
+
+void TDbConnection::Close() {
+    CloseQueries();
     if (!Db_)
         return;
     // An open transaction at this point belongs to a command that ended with an error; its
@@ -215,8 +237,65 @@ void TDbConnection::Execute(const QString& sql, int n) {
     Commit();
 }
 
+namespace {
+
+void BindValue(SQLite::Statement& statement, int index, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        statement.bind(index);
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
+        break;
+    case QMetaType::Double:
+        statement.bind(index, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        statement.bind(index, bytes.constData(), static_cast<int>(bytes.size()));
+        break;
+    }
+    default:
+        statement.bind(index, value.toString().toStdString());
+    }
+}
+
+} // namespace
+
+int TDbConnection::ExecBound(const QString& sql, const QVariantList& values, int n) {
+    ThrowIfScopeBroken();
+    bool traced = false;
+    try {
+        SQLite::Statement statement(Handle(), sql.toStdString());
+        for (int i = 0; i < values.size(); ++i) {
+            BindValue(statement, i + 1, values.at(i));
+            LogEvent(detParamValue,
+                     QString::number(i + 1) + QStringLiteral(": ") + values.at(i).toString());
+        }
+        const QString expanded = QString::fromStdString(statement.getExpandedSQL());
+        if (Hooks().TraceExec)
+            Hooks().TraceExec(expanded, n);
+        traced = true;
+        LogEvent(detExecute, expanded);
+        statement.exec();
+        return statement.getChanges();
+    } catch (...) {
+        // A text that did not even prepare is still traced, so the trace shows what failed.
+        if (!traced && Hooks().TraceExec)
+            Hooks().TraceExec(sql, n);
+        RollbackQuietly();
+        throw;
+    }
+}
+
 qint64 TDbConnection::LastInsertRowId() {
     return Handle().getLastInsertRowid();
+}
+
+qint64 TDbConnection::TotalChanges() {
+    return Handle().getTotalChanges();
 }
 
 TDbTransaction::TDbTransaction(TDbConnection& connection) : Connection_(connection) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,16 @@ public:
     void Close();
     bool Connected() const { return Db_ != nullptr; }
     SQLite::Database& Handle();
+    // Whether the file itself refuses changes: a read-only connection, or a file the operating
+    // system lets the connection only read.
+    bool FileReadOnly();
+
+    // Closes every query and every cursor of the connection (before the file is replaced, say).
+    void CloseQueries();
+    // A cursor that reads on this connection outside TDbQuery (a grid's result, say) is told
+    // here when the connection closes or its queries are closed. Returns an id for removal.
+    int AddCloseListener(std::function<void()> listener);
+    void RemoveCloseListener(int id);
 
     QStringList TableNames();
     QStringList ColumnNames(const QString& table);
@@ -69,7 +81,13 @@ public:
     void ExecTraced(const QString& sql, int n);
     // The statement convention: commit if active, start, trace n, execute, commit.
     void Execute(const QString& sql, int n);
+    // Runs sql with values bound to its parameters in order, after the trace n (which shows the
+    // text with the values filled in), inside whatever transaction is active; returns the rows it
+    // changed. When it fails, the transaction is rolled back before the error goes on.
+    int ExecBound(const QString& sql, const QVariantList& values, int n);
     qint64 LastInsertRowId();
+    // Rows changed by all statements since the connection opened.
+    qint64 TotalChanges();
 
 private:
     friend class TDbQuery;
@@ -99,6 +117,8 @@ private:
     // A scope's work failed and was rolled back: nothing more may run until the scope ends.
     bool ScopeBroken_ = false;
     std::vector<TDbQuery*> Queries_;
+    std::vector<std::pair<int, std::function<void()>>> CloseListeners_;
+    int NextListenerId_ = 1;
 };
 
 // One transaction around several statements, each of which may follow the statement convention:

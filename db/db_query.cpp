@@ -36,6 +36,8 @@ void TDbQuery::Open() {
     RowCount_ = 0;
     Eof_ = true;
     Next();
+    if (OpenedHook_)
+        OpenedHook_();
 }
 
 void TDbQuery::Close() {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace SQLite {
@@ -27,6 +28,9 @@ public:
 
     void Open(const QString& sql, int n);
     void Open();
+    // Told after every successful open: a grid that shows this query's latest result learns
+    // here that the query ran (it reads the text with SQL()).
+    void SetOpenedHook(std::function<void()> hook) { OpenedHook_ = std::move(hook); }
     void Close();
     bool Active() const { return Statement_ != nullptr; }
 
@@ -48,4 +52,5 @@ private:
     std::unique_ptr<SQLite::Statement> Statement_;
     bool Eof_ = true;
     int RowCount_ = 0;
+    std::function<void()> OpenedHook_;
 };

@@ -99,3 +99,52 @@ QString ParameterInsertStatement(int targetNodeId, const std::vector<TParameterI
     }
     return sql;
 }
+
+QString SqlIdentifier(const QString& name) {
+    QString doubled = name;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+namespace {
+
+QString QualifiedTable(const QString& database, const QString& table) {
+    return SqlIdentifier(database) + QLatin1Char('.') + SqlIdentifier(table);
+}
+
+QString LocatingCondition(const QString& key, const QStringList& located) {
+    QStringList terms{SqlIdentifier(key) + QStringLiteral(" IS ?")};
+    for (const QString& column : located)
+        terms << SqlIdentifier(column) + QStringLiteral(" IS ?");
+    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
+QString GridUpdateStatement(const QString& database, const QString& table, const QString& key,
+                            const QStringList& changed, const QStringList& located) {
+    QStringList assignments;
+    for (const QString& column : changed)
+        assignments << SqlIdentifier(column) + QStringLiteral("=?");
+    return QStringLiteral("UPDATE ") + QualifiedTable(database, table) + QStringLiteral(" SET ") +
+           assignments.join(QStringLiteral(", ")) + LocatingCondition(key, located);
+}
+
+QString GridInsertStatement(const QString& database, const QString& table,
+                            const QStringList& columns) {
+    const QString head = QStringLiteral("INSERT INTO ") + QualifiedTable(database, table);
+    if (columns.isEmpty())
+        return head + QStringLiteral(" DEFAULT VALUES");
+    QStringList names;
+    for (const QString& column : columns)
+        names << SqlIdentifier(column);
+    QStringList marks(columns.size(), QStringLiteral("?"));
+    return head + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+           QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString GridDeleteStatement(const QString& database, const QString& table, const QString& key,
+                            const QStringList& located) {
+    return QStringLiteral("DELETE FROM ") + QualifiedTable(database, table) +
+           LocatingCondition(key, located);
+}

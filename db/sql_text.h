@@ -32,3 +32,16 @@ QString ParameterInsertStatement(int targetNodeId, const std::vector<TParameterI
 // A number taken from a template as text: a finite decimal number is written bare, anything
 // else (empty, a word such as inf or nan, SQL) as quoted text, so it cannot alter the statement.
 QString SqlNumber(const QString& text);
+
+// A table or column name as SQL reads it: in double quotes, each double quote doubled.
+QString SqlIdentifier(const QString& name);
+
+// Write-back of one grid row into database.table. Every value is a parameter ("?"), bound in the
+// order of the column lists: the changed columns, then the key, then the located columns (the
+// row's values as read, compared with IS so that NULL matches NULL).
+QString GridUpdateStatement(const QString& database, const QString& table, const QString& key,
+                            const QStringList& changed, const QStringList& located);
+QString GridInsertStatement(const QString& database, const QString& table,
+                            const QStringList& columns);
+QString GridDeleteStatement(const QString& database, const QString& table, const QString& key,
+                            const QStringList& located);
