@@ -20,6 +20,7 @@ public:
 
     // Caption of the error box (the program's name).
     void SetCaption(const QString& caption) { Caption_ = caption; }
+    const QString& Caption() const { return Caption_; }
     // Runs after a handler failed, before the error box shows; its own errors are dropped.
     void SetCleanup(std::function<void()> cleanup) { Cleanup_ = std::move(cleanup); }
 

@@ -43,6 +43,7 @@ class QComboBox;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TDatabasePage;
 class TParameterGridDelegate;
 class TScanBusForm;
 class THistoryForm;
@@ -186,6 +187,16 @@ public:
     void MenuItemServiceReportClick();
     THistoryForm* HistoryForm() const;
 
+    // Database pages (service mode): the database button, the page toggle button, the two
+    // "Template-Datenbank" boxes.
+    void DatabaseSpeedButtonClick();
+    void Button1Click();
+    void CheckBox2Change(bool checked);
+    void CheckBox1Change(bool checked);
+    TDatabasePage* UserDatabasePage() const { return UserDatabasePage_; }
+    TDatabasePage* TemplateDatabasePage() const { return TemplateDatabasePage_; }
+    QStackedWidget* Notebook1() const { return PageControl_; }
+
     // Diagnostic menu: the two diagnostics windows.
     void MenuItemDiagDeviceClick();
     void MenuItemDiagModbusClick();
@@ -304,6 +315,9 @@ private:
     void ReportSettingsError(const QString& fileName);
     void ReportReplacedSettings();
 
+    void SetupDatabasePages();
+    void NotebookPageChanged(int index);
+
     void BuildLayout();
     QWidget* BuildLeftPanel();
     QWidget* BuildInfoPanel();
@@ -388,6 +402,8 @@ private:
     QComboBox* SelectComboBox_ = nullptr;
     TParameterGridDelegate* GridDelegate_ = nullptr;
     QPlainTextEdit* Memo1_ = nullptr;
+    TDatabasePage* UserDatabasePage_ = nullptr;
+    TDatabasePage* TemplateDatabasePage_ = nullptr;
     std::array<QLabel*, 3> StatusPanels_{};
 
     QMenu* PopupMenuNode_ = nullptr;

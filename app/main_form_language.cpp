@@ -2,6 +2,7 @@
 // the captions they give the menus, buttons and grid.
 #include "app/main_form.h"
 
+#include "app/database_page.h"
 #include "app/settings_store.h"
 #include "i18n/format_pattern.h"
 #include "i18n/language.h"
@@ -150,6 +151,8 @@ void TMainForm::TranslateMainWindow(const QObject* sender) {
     ParameterStringGrid_->horizontalHeaderItem(0)->setText(rs_main::rsparameter.Text());
     ParameterStringGrid_->horizontalHeaderItem(1)->setText(rs_main::rswert.Text());
     ShowPageToggleCaption();
+    UserDatabasePage_->Translate(Language_);
+    TemplateDatabasePage_->Translate(Language_);
     ShowConnectionStatus();
     TranslateHistoryCommands();
     if (sender != &MainTimer_)

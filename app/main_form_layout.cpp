@@ -81,6 +81,7 @@ void TMainForm::ConnectCommands() {
     OnCommand(SpeedButtonAddNode_, &QToolButton::clicked, &TMainForm::MenuItemAddNodeClick);
     OnCommand(DeviceInfoSpeedButton_, &QToolButton::clicked,
               &TMainForm::DeviceInfoSpeedButtonClick);
+    OnCommand(DatabaseSpeedButton_, &QToolButton::clicked, &TMainForm::DatabaseSpeedButtonClick);
 }
 
 void TMainForm::ConnectTree() {
@@ -178,9 +179,7 @@ QWidget* TMainForm::BuildInfoPanel() {
     PanelBESCHALTUNG_ = BuildWiringPanel(PanelInfo_);
     PageToggleButton_ = new QPushButton(QStringLiteral("Diagnose"), PanelInfo_);
     PageToggleButton_->setObjectName(QStringLiteral("PageToggleButton"));
-    // From the diagnostics page back to the parameters, from any other page to the diagnostics.
-    connect(PageToggleButton_, &QPushButton::clicked, this,
-            [this] { PageControl_->setCurrentIndex(PageControl_->currentIndex() == 1 ? 0 : 1); });
+    OnCommand(PageToggleButton_, &QPushButton::clicked, &TMainForm::Button1Click);
 
     auto* memos = new QHBoxLayout;
     memos->addWidget(MemoInfoLabel_);
@@ -227,8 +226,7 @@ QWidget* TMainForm::BuildNotebook() {
 
     PageControl_->addWidget(parameterPage);
     PageControl_->addWidget(diagnosePage);
-    PageControl_->addWidget(NamedPage("Datenbank"));
-    PageControl_->addWidget(NamedPage("Page1"));
+    SetupDatabasePages();
     return PageControl_;
 }
 

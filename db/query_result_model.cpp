@@ -428,12 +428,19 @@ void TQueryResultModel::MoveTo(int row) {
     if (!Active() || row == Current_ || row < 0 || row >= rowCount())
         return;
     Post();
+    SetCurrent(row);
+    emit StateChanged();
+}
+
+void TQueryResultModel::SetCurrent(int row) {
     const int previous = Current_;
     Current_ = row;
     if (previous >= 0 && previous < rowCount())
         emit headerDataChanged(Qt::Vertical, previous, previous);
-    emit headerDataChanged(Qt::Vertical, Current_, Current_);
-    emit StateChanged();
+    if (Current_ >= 0)
+        emit headerDataChanged(Qt::Vertical, Current_, Current_);
+    if (previous != Current_)
+        emit CurrentRowChanged(Current_);
 }
 
 void TQueryResultModel::SetCurrentRow(int row) {
@@ -467,8 +474,10 @@ void TQueryResultModel::Insert() {
     beginInsertRows(QModelIndex(), row, row);
     Rows_.insert(Rows_.begin() + row, TRow(Columns_.size()));
     endInsertRows();
-    Current_ = row;
     Changes_.clear();
+    State_ = dsInsert;
+    Current_ = -1;
+    SetCurrent(row);
     SetState(dsInsert);
 }
 
@@ -484,7 +493,9 @@ void TQueryResultModel::Cancel() {
         beginRemoveRows(QModelIndex(), row, row);
         Rows_.erase(Rows_.begin() + row);
         endRemoveRows();
-        Current_ = std::min(row, rowCount() - 1);
+        State_ = dsBrowse;
+        Current_ = -1;
+        SetCurrent(std::min(row, rowCount() - 1));
         SetState(dsBrowse);
     } else if (State_ == dsEdit) {
         DropBuffer();

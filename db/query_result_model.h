@@ -91,6 +91,8 @@ public:
     const QString& SQL() const { return Sql_; }
     TState State() const { return State_; }
     bool Editing() const { return State_ == dsEdit || State_ == dsInsert; }
+    // A post would write: a row being inserted, or fields changed.
+    bool Modified() const { return State_ == dsInsert || (State_ == dsEdit && !Changes_.empty()); }
     TReadOnlyReason ReadOnlyReason() const { return Reason_; }
     bool Editable() const { return Active() && Reason_ == roNone; }
     const QString& TableName() const { return Table_; }
@@ -131,6 +133,8 @@ public:
 signals:
     // State, current row, rows read or editability changed.
     void StateChanged();
+    // Another row became current (other than by a reset of the whole result).
+    void CurrentRowChanged(int row);
     // The source query ran a text; FollowSource takes it.
     void SourceOpened();
     // Reading further rows failed; the rows read so far stay.
@@ -156,6 +160,7 @@ private:
     void Locate(const QVariant& key, int keepRow);
     void MoveTo(int row);
     void SetState(TState state);
+    void SetCurrent(int row);
     void DropBuffer();
     void WriteRow();
     QVariant InsertedKey();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <span>
 
 // What the SQL terminal of a database page makes of the text typed into it: the text without
 // leading and trailing blanks, with a closing ";" added when it has none. A text whose first six
@@ -32,3 +33,12 @@ private:
     int Position_ = 0; // Entries_.size() while no entry is shown
     QString Typed_;
 };
+
+// The buttons of ready-made queries on the database pages, in their order. Each writes its text
+// into the page's SQL input and runs it there, on the database of its page.
+struct TReadyQuery {
+    const char* Caption;
+    const char* Sql;
+    bool TemplateOnly;
+};
+std::span<const TReadyQuery> ReadyQueries();
