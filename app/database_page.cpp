@@ -124,6 +124,9 @@ TDatabasePage::TDatabasePage(const TDatabasePageSetup& setup, TDbConnection& con
     head->addWidget(Result_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    // The page takes the room the notebook has: its row of buttons must not widen the window.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     layout->addLayout(head);
     layout->addWidget(Grid_, 1);
     layout->addWidget(BuildTerminal(setup));

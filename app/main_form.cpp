@@ -3,6 +3,7 @@
 #include "app/about_form.h"
 #include "app/app_windows.h"
 #include "app/brand_resources.h"
+#include "app/database_page.h"
 #include "app/dialog_service.h"
 #include "app/program_log.h"
 #include "app/settings_store.h"
@@ -83,6 +84,9 @@ TMainForm::TMainForm(const TStartEnvironment& env, QWidget* parent)
 
 TMainForm::~TMainForm() {
     TCommandGuard::Instance().SetCleanup({});
+    // The pages read through the database set, which goes before the window's widgets do.
+    delete UserDatabasePage_;
+    delete TemplateDatabasePage_;
     MainTimer_.stop();
     Db_->CloseAll();
 }

@@ -5,6 +5,7 @@
 #include "db/sql_text.h"
 #include "db_fixture.h"
 
+#include <QFile>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ protected:
 };
 
 TEST_F(QueryResultModelTest, AnEditChangesExactlyThatFieldOfThatRowAsTyped) {
+    const QString log = F.Path(QStringLiteral("sql.log"));
+    Con().SetSqlLog(std::make_shared<TSqlLog>(log));
     const QStringList before = File("SELECT * FROM mb_text ORDER BY id");
     Model.Open(QStringLiteral("SELECT * FROM mb_text ORDER BY id DESC;"), 6);
     ASSERT_TRUE(Model.Editable());
@@ -77,6 +80,12 @@ TEST_F(QueryResultModelTest, AnEditChangesExactlyThatFieldOfThatRowAsTyped) {
     EXPECT_EQ(F.Traces.back().second,
               "UPDATE \"main\".\"mb_text\" SET \"txt_en\"='O''Brien''; DROP TABLE mb_option; --'"
               " WHERE \"id\" IS 2 AND \"txt_en\" IS 'Two'");
+    // The SQL log has the bound values and the commit.
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(lines.contains("USR\tdetParamValue\t1: " + typed)) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("USR\tdetCommit\t\tCOMMIT")) << lines.toStdString();
 }
 
 TEST_F(QueryResultModelTest, OpeningTracesUnderTheSourceQuerysNameAndGivesItTheText) {
