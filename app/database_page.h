@@ -39,8 +39,8 @@ struct TDatabasePageSetup {
 class TDbGrid : public QTableView {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
     using QTableView::edit;
+    using QTableView::QTableView;
     // Stores what an open cell editor holds (commit) or drops it, and closes the editor.
     void FinishEditing(bool commit);
     bool Contains(const QWidget* widget) const;
