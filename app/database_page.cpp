@@ -98,6 +98,16 @@ bool TDbGrid::Contains(const QWidget* widget) const {
     return widget && (widget == this || isAncestorOf(widget));
 }
 
+void TDbGrid::keyPressEvent(QKeyEvent* event) {
+    // The first Escape closes a cell editor (the view does that), the next drops the row's edit.
+    if (event->key() == Qt::Key_Escape && state() != EditingState) {
+        emit CancelRequested();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
 bool TDbGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened && state() == EditingState)
@@ -236,6 +246,8 @@ void TDatabasePage::ConnectGrid() {
     ConnectGuarded(Grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                    [this](const QModelIndex& current) { GridRowChanged(current.row()); });
     connect(Grid_, &TDbGrid::EditingStarted, this, [this] { Model_.Edit(); });
+    ConnectGuarded(Grid_, &TDbGrid::CancelRequested, this,
+                   [this] { NavigatorClick(TQueryResultModel::nbCancel); });
     connect(&Model_, &TQueryResultModel::StateChanged, this, [this] {
         UpdateNavigator();
         ShowResult();
@@ -297,6 +309,7 @@ void TDatabasePage::RunStatement(const QString& sql) {
         // The statement's transaction has been rolled back: nothing of the text is stored.
         Fail(rs_dbpage::rsanweisungfehler.Text().arg(QString::fromUtf8(e.what())));
     }
+    emit DatabaseChanged();
     QString text = rs_dbpage::rsausgefuehrt.Text().arg(Connection_.TotalChanges() - before);
     // The grid shows what the statement left.
     if (Model_.Active()) {
@@ -319,15 +332,22 @@ void TDatabasePage::NavigatorClick(TNav button) {
             this, TCommandGuard::Instance().Caption(),
             rs_dbpage::rsloeschenfrage.Text().arg(Model_.TableName())))
         return;
-    const bool modified = Model_.Modified();
+    // An explicit post stores an inserted row even when nothing was typed into it.
+    const bool writes = button == TQueryResultModel::nbDelete ||
+                        (button != TQueryResultModel::nbCancel &&
+                         (Model_.Modified() || (button == TQueryResultModel::nbPost &&
+                                                Model_.State() == TQueryResultModel::dsInsert)));
     try {
         Model_.Run(button);
     } catch (const std::exception& e) {
         Fail(WriteErrorText(e));
     }
+    const bool written = writes && !Model_.Editing();
+    if (written)
+        emit DatabaseChanged();
     if (button == TQueryResultModel::nbDelete)
         ShowMessage(rs_dbpage::rsgeloescht.Text());
-    else if (modified && !Model_.Editing() && button != TQueryResultModel::nbCancel)
+    else if (written)
         ShowMessage(rs_dbpage::rsgespeichert.Text());
     else
         ShowMessage(QString());
@@ -358,6 +378,8 @@ void TDatabasePage::GridRowChanged(int row) {
             this, [this] { SyncGridToModel(); }, Qt::QueuedConnection);
         Fail(WriteErrorText(e));
     }
+    if (modified)
+        emit DatabaseChanged();
     ShowMessage(modified ? rs_dbpage::rsgespeichert.Text() : QString());
 }
 
@@ -467,7 +489,13 @@ void TDatabasePage::FocusChanged(QWidget* old, QWidget* now) {
 }
 
 void TDatabasePage::PageShown() {
-    if (Model_.FollowSource())
+    // The grid takes the source query's new result: an edit not yet stored goes, and the page
+    // says so.
+    if (!Model_.SourceMoved())
+        return;
+    const bool dropped = Model_.Editing();
+    DropUnpostedEdit();
+    if (Model_.FollowSource() && !dropped)
         ShowMessage(QString());
 }
 

@@ -48,9 +48,12 @@ public:
 signals:
     // A cell editor opened: the row is being edited from now on.
     void EditingStarted();
+    // Escape pressed with no cell editor open: the row's edit is to be dropped.
+    void CancelRequested();
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // One database page of the main window's notebook: the grid over a query result of the page's
@@ -93,6 +96,8 @@ public:
 
 signals:
     void TemplateBoxChanged(bool checked);
+    // A statement ran or a row was written back: the page's database holds something else now.
+    void DatabaseChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

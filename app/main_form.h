@@ -404,6 +404,7 @@ private:
     QPlainTextEdit* Memo1_ = nullptr;
     TDatabasePage* UserDatabasePage_ = nullptr;
     TDatabasePage* TemplateDatabasePage_ = nullptr;
+    bool UserDatabaseChangedOnPage_ = false;
     std::array<QLabel*, 3> StatusPanels_{};
 
     QMenu* PopupMenuNode_ = nullptr;

@@ -1,6 +1,7 @@
 // The database pages of the notebook and the service-mode controls that lead to them.
 #include "app/database_page.h"
 #include "app/main_form.h"
+#include "app/program_log.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -32,6 +33,8 @@ void TMainForm::SetupDatabasePages() {
               [this](bool checked) { CheckBox2Change(checked); });
     OnCommand(TemplateDatabasePage_, &TDatabasePage::TemplateBoxChanged,
               [this](bool checked) { CheckBox1Change(checked); });
+    connect(UserDatabasePage_, &TDatabasePage::DatabaseChanged, this,
+            [this] { UserDatabaseChangedOnPage_ = true; });
     OnCommand(PageControl_, &QStackedWidget::currentChanged,
               [this](int index) { NotebookPageChanged(index); });
 }
@@ -79,4 +82,12 @@ void TMainForm::NotebookPageChanged(int index) {
         UserDatabasePage_->PageShown();
     if (index == kTemplateDatabasePage)
         TemplateDatabasePage_->PageShown();
+    // The tree, the info panel and the parameter grid show what the user database holds again
+    // after changes made on its page.
+    if ((index == kParameterPage || index == kDiagnosePage) && UserDatabaseChangedOnPage_) {
+        UserDatabaseChangedOnPage_ = false;
+        LogLine(QStringLiteral("REFRESH NodeTree"));
+        const TRefreshScope refreshing(RefreshInProgress_);
+        BuildTree(CurrentSegmentId_);
+    }
 }

@@ -427,6 +427,15 @@ void TQueryResultModel::SetState(TState state) {
 void TQueryResultModel::MoveTo(int row) {
     if (!Active() || row == Current_ || row < 0 || row >= rowCount())
         return;
+    // A row inserted but never typed into is dropped, not stored as a row of defaults nobody
+    // chose; the rows after it move up by one.
+    if (State_ == dsInsert && Changes_.empty()) {
+        const int inserted = Current_;
+        Cancel();
+        SetCurrent(row > inserted ? row - 1 : row);
+        emit StateChanged();
+        return;
+    }
     Post();
     SetCurrent(row);
     emit StateChanged();

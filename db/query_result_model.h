@@ -91,8 +91,9 @@ public:
     const QString& SQL() const { return Sql_; }
     TState State() const { return State_; }
     bool Editing() const { return State_ == dsEdit || State_ == dsInsert; }
-    // A post would write: a row being inserted, or fields changed.
-    bool Modified() const { return State_ == dsInsert || (State_ == dsEdit && !Changes_.empty()); }
+    // Moving to another row would write: fields of the row were changed (a row inserted but
+    // never typed into is dropped instead).
+    bool Modified() const { return Editing() && !Changes_.empty(); }
     TReadOnlyReason ReadOnlyReason() const { return Reason_; }
     bool Editable() const { return Active() && Reason_ == roNone; }
     const QString& TableName() const { return Table_; }
@@ -103,6 +104,7 @@ public:
     QString ColumnName(int column) const;
 
     // Moving to another row posts an edit first; when that fails the row stays current.
+    // An inserted row nothing was typed into is dropped.
     void SetCurrentRow(int row);
     bool ButtonEnabled(TNavigateBtn button) const;
     void Run(TNavigateBtn button);

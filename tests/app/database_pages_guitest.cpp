@@ -112,6 +112,7 @@ private slots:
     void aJoinIsReadOnlyAndThePageSaysSo();
     void aBadStatementReportsTheDatabaseAndChangesNeitherFile();
     void leavingAnUnpostedEditDropsIt();
+    void userDatabaseChangesShowInTheTreeOnLeavingThePage();
     void deletionAsksFirst();
 
 private:
@@ -406,7 +407,41 @@ void TDatabasePagesTest::leavingAnUnpostedEditDropsIt() {
     page->SQLTerminalEdit()->setFocus();
     QCOMPARE(page->Model().State(), TQueryResultModel::dsBrowse);
     QCOMPARE(page->Model().CellText(0, Column(page, "caption")), "Modbus-Segment");
+
+    // Escape with no cell editor open drops the row's edit.
+    TypeIntoCell(page, 0, "caption", "never stored");
+    QTest::keyClick(page->Grid(), Qt::Key_Escape);
+    QCOMPARE(page->Model().State(), TQueryResultModel::dsBrowse);
+    QCOMPARE(page->Model().CellText(0, Column(page, "caption")), "Modbus-Segment");
+
+    // The program runs the page's query for its own reading: the grid follows, and says that
+    // the edit went.
+    TypeIntoCell(page, 0, "caption", "never stored");
+    page->MessageLabel()->clear();
+    Form->Db().SQLQuery1.Open(QStringLiteral("SELECT * FROM mb_node"), 3);
+    QTRY_COMPARE(page->Model().SQL(), "SELECT * FROM mb_node");
+    QCOMPARE(page->Model().State(), TQueryResultModel::dsBrowse);
+    QCOMPARE(page->MessageLabel()->text(), rs_dbpage::rsverworfen.Text());
     QCOMPARE(Rows(UserDb(*F), "SELECT * FROM mb_segment"), before);
+}
+
+void TDatabasePagesTest::userDatabaseChangesShowInTheTreeOnLeavingThePage() {
+    StartProgram();
+    TDatabasePage* page = UserPage();
+    QTreeWidgetItem* segment = Form->NodeTreeView()->topLevelItem(0);
+    QCOMPARE(segment->text(0), "Modbus-Segment");
+    // A row written back from the grid ...
+    Form->DatabaseSpeedButtonClick();
+    ReadyButton(page, "Segmente")->click();
+    TypeIntoCell(page, 0, "caption", "Halle 7");
+    page->NavigatorButton(TQueryResultModel::nbPost)->click();
+    Form->DatabaseSpeedButtonClick();
+    QCOMPARE(Form->NodeTreeView()->topLevelItem(0)->text(0), "Halle 7");
+    // ... and a statement of the terminal.
+    Form->DatabaseSpeedButtonClick();
+    RunInput(page, "UPDATE mb_segment SET caption='Halle 8' WHERE id=1");
+    Form->Button1Click();
+    QCOMPARE(Form->NodeTreeView()->topLevelItem(0)->text(0), "Halle 8");
 }
 
 void TDatabasePagesTest::deletionAsksFirst() {

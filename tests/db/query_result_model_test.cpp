@@ -205,6 +205,25 @@ TEST_F(QueryResultModelTest, InsertAndDeleteWriteOneRowEach) {
     EXPECT_EQ(Model.CellText(1, 0), "2");
 }
 
+TEST_F(QueryResultModelTest, AnInsertedRowLeftUntouchedIsDroppedNotStored) {
+    Model.Open(QStringLiteral("SELECT * FROM mb_text ORDER BY id"), 6);
+    Model.SetCurrentRow(1);
+    Model.Insert();
+    EXPECT_EQ(Model.rowCount(), 4);
+    EXPECT_FALSE(Model.Modified());
+    // The row below the inserted one: after the drop it is row 2 again.
+    Model.SetCurrentRow(3);
+    EXPECT_EQ(Model.State(), TQueryResultModel::dsBrowse);
+    EXPECT_EQ(Model.rowCount(), 3);
+    EXPECT_EQ(Model.CurrentRow(), 2);
+    EXPECT_EQ(Model.CellText(2, 0), "3");
+    EXPECT_EQ(File("SELECT count(*) FROM mb_text"), QStringList({"3"}));
+    // Posted on purpose, a row of defaults is stored.
+    Model.Insert();
+    Model.Post();
+    EXPECT_EQ(File("SELECT count(*) FROM mb_text"), QStringList({"4"}));
+}
+
 TEST_F(QueryResultModelTest, ADeleteFindsTheRowAsShownOrNothing) {
     Model.Open(QStringLiteral("SELECT * FROM mb_text ORDER BY id"), 6);
     // Row 1 holds a NULL, which is matched as NULL.
