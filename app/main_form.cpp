@@ -22,11 +22,13 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <utility>
 
 namespace {
 constexpr int kStartTag = 4;
@@ -84,9 +86,11 @@ TMainForm::TMainForm(const TStartEnvironment& env, QWidget* parent)
 
 TMainForm::~TMainForm() {
     TCommandGuard::Instance().SetCleanup({});
-    // The pages read through the database set, which goes before the window's widgets do.
-    delete UserDatabasePage_;
-    delete TemplateDatabasePage_;
+    // The pages read through the database set, which goes before the window's widgets do. The
+    // notebook reports each page taken out as a page change: no handler may see a page half gone.
+    PageControl_->disconnect();
+    delete std::exchange(UserDatabasePage_, nullptr);
+    delete std::exchange(TemplateDatabasePage_, nullptr);
     MainTimer_.stop();
     Db_->CloseAll();
 }

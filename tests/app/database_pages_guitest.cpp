@@ -422,6 +422,12 @@ void TDatabasePagesTest::leavingAnUnpostedEditDropsIt() {
     QTRY_COMPARE(page->Model().SQL(), "SELECT * FROM mb_node");
     QCOMPARE(page->Model().State(), TQueryResultModel::dsBrowse);
     QCOMPARE(page->MessageLabel()->text(), rs_dbpage::rsverworfen.Text());
+
+    // The window closed with an edit open: it goes with the window.
+    ReadyButton(page, "Segmente")->click();
+    TypeIntoCell(page, 0, "caption", "never stored");
+    QCOMPARE(page->Model().State(), TQueryResultModel::dsEdit);
+    Form.reset();
     QCOMPARE(Rows(UserDb(*F), "SELECT * FROM mb_segment"), before);
 }
 
