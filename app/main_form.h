@@ -21,6 +21,8 @@
 #include "params/parameter_set_source.h"
 #include "params/wiring_rules.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -235,6 +237,7 @@ private:
     void ConnectCommands();
     void ConnectTree();
     QTreeWidgetItem* AddTreeItem(QTreeWidgetItem* parent, const TTreeItem& item);
+    void SetItemImages(QTreeWidgetItem* item, int image, int selectedImage);
     void RestoreSelection(int rememberedId, bool segmentSelected);
     void ShowSelection(const TSelectionInfo& info);
     void ApplyCommandState(const TSelectionInfo& info);
@@ -389,6 +392,9 @@ private:
     QToolButton* SpeedButtonAddNode_ = nullptr;
     QToolButton* SpeedButtonScanBus_ = nullptr;
     QTreeWidget* NodeTreeView_ = nullptr;
+    // The icon of each pair of normal and selected image the tree has shown: composing one
+    // decodes its pictures, and a large segment has thousands of items but few pairs.
+    QHash<QPair<int, int>, QIcon> TreeIcons_;
     QWidget* PanelInfo_ = nullptr;
     QLabel* NodeLabel_ = nullptr;
     QPlainTextEdit* MemoInfoLabel_ = nullptr;

@@ -40,23 +40,27 @@ TTreePath PathOf(const QTreeWidgetItem* item) {
     return path;
 }
 
+} // namespace
+
 // Normal and selected picture of an item in one icon: the view draws the selected one while
 // the item is selected.
-void SetItemImages(QTreeWidgetItem* item, int image, int selectedImage) {
-    const TImageListIcon16& images = TImageListIcon16::Instance();
-    QIcon icon;
-    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active}) {
-        if (images.Has(image))
-            icon.addPixmap(images.Icon(image).pixmap(16, 16), mode);
+void TMainForm::SetItemImages(QTreeWidgetItem* item, int image, int selectedImage) {
+    auto known = TreeIcons_.constFind({image, selectedImage});
+    if (known == TreeIcons_.constEnd()) {
+        const TImageListIcon16& images = TImageListIcon16::Instance();
+        QIcon icon;
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active}) {
+            if (images.Has(image))
+                icon.addPixmap(images.Icon(image).pixmap(16, 16), mode);
+        }
+        if (images.Has(selectedImage))
+            icon.addPixmap(images.Icon(selectedImage).pixmap(16, 16), QIcon::Selected);
+        known = TreeIcons_.insert({image, selectedImage}, icon);
     }
-    if (images.Has(selectedImage))
-        icon.addPixmap(images.Icon(selectedImage).pixmap(16, 16), QIcon::Selected);
-    item->setIcon(0, icon);
+    item->setIcon(0, *known);
     item->setData(0, kImageRole, image);
     item->setData(0, kSelectedImageRole, selectedImage);
 }
-
-} // namespace
 
 QTreeWidgetItem* TMainForm::AddTreeItem(QTreeWidgetItem* parent, const TTreeItem& item) {
     auto* widgetItem = parent ? new QTreeWidgetItem(parent, {item.Caption})

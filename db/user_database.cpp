@@ -46,6 +46,17 @@ TParameterInsertRow ReadParameterRow(const TDbQuery& q) {
     return r;
 }
 
+// The columns the tree, the grid, the wiring view and the passes look rows up by: the devices of
+// a segment and the sub-nodes of a device (by segment and parent, in their order), the sub-nodes
+// of a device alone, and the parameter rows of a node (in their order). Without them every such
+// look-up reads the whole table, which a segment of many devices feels at every click.
+const char* const kUserIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS mb_node_segment ON mb_node (pid, parentID, sorting)",
+    "CREATE INDEX IF NOT EXISTS mb_node_parent ON mb_node (parentID, sorting)",
+    "CREATE INDEX IF NOT EXISTS mb_parameter_node ON mb_parameter (pid, sorting)",
+};
+constexpr int kIndexTrace = 72;
+
 bool HasAllUserTables(TDbConnection& user) {
     const QStringList present = user.TableNames();
     for (const TUserTable& table : UserTables()) {
@@ -74,10 +85,27 @@ int CreateUserDatabase(TDatabaseSet& db, const QString& path) {
     user.ExecTraced(FirstSegmentRowStatement(), 17);
     CreateTable(user, tables[1], kTableTraces[1]);
     CreateTable(user, tables[2], kTableTraces[2]);
+    for (const char* index : kUserIndexes)
+        user.ExecTraced(QLatin1String(index), kIndexTrace);
     CopyParameters(db, 0, 0);
     EnsureHistoryTables(user);
     transaction.Commit();
     return 1;
+}
+
+int AddUserIndexes(TDatabaseSet& db) {
+    TDbConnection& user = db.SQLite3Con;
+    int failed = 0;
+    for (const char* index : kUserIndexes) {
+        try {
+            user.Execute(QLatin1String(index), kIndexTrace);
+        } catch (const std::exception& error) {
+            ++failed;
+            user.Hooks().Log(QStringLiteral("Index not created: ") + QLatin1String(index) +
+                             QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        }
+    }
+    return failed;
 }
 
 int RestoreCommonRows(TDatabaseSet& db) {
@@ -131,6 +159,7 @@ TUserDbOpening OpenUserDatabase(TDatabaseSet& db, const QString& path) {
         if (HasAllUserTables(user)) {
             user.Hooks().Log(QStringLiteral("UpdateCheck Datenbank ") + fileName);
             UpgradeUserDatabase(db);
+            AddUserIndexes(db);
             const int restored = RestoreCommonRows(db);
             if (restored == 0)
                 return udUpgraded;

@@ -13,6 +13,12 @@ int CreateUserDatabase(TDatabaseSet& db, const QString& path);
 // history tables when it lacks them.
 void UpgradeUserDatabase(TDatabaseSet& db);
 
+// Adds the indexes of the user tables that the open user database lacks, each in a transaction
+// of its own. An older file gains them at its first start; a file where they cannot be made (a
+// read-only copy, say) still opens, only slower: the failure goes to the program log. Returns the
+// number of indexes that could not be made.
+int AddUserIndexes(TDatabaseSet& db);
+
 // Copies the template's common parameter rows (pid 0) into a user database that has none of
 // them (one that an older version left without them). Returns the number of rows copied.
 int RestoreCommonRows(TDatabaseSet& db);
@@ -24,8 +30,8 @@ enum TUserDbOpening {
 };
 
 // Opens the user database at path for the start of the program: a file with all three tables is
-// upgraded (and given the common rows when it lacks them), anything else (no folder, no file, a
-// missing table) is created anew.
+// upgraded (given its indexes, and the common rows when it lacks them), anything else (no folder,
+// no file, a missing table) is created anew.
 TUserDbOpening OpenUserDatabase(TDatabaseSet& db, const QString& path);
 
 // Copies every template parameter row of template node s to user node d in one multi-row insert.

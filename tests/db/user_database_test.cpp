@@ -36,9 +36,10 @@ TEST(UserDatabase, FirstStartCreatesFolderChainTablesSegmentAndCommonRows) {
         QStringList({"0|45201|Halle 1|mb_segment.caption", "0|45213|O'Brien|mb_segment.tag"}));
     EXPECT_EQ(RowsOf(path, "SELECT count(*) FROM pragma_table_info('mb_node')"),
               QStringList({"21"}));
-    // The history's table, index, value table and trigger come last.
+    // The indexes come after the tables; the history's table, index, value table and trigger
+    // come last.
     EXPECT_EQ(TraceNumbers(f),
-              (std::vector<int>{15, 16, 17, 18, 19, 20, 21, 11, 13, 80, 80, 80, 80}));
+              (std::vector<int>{15, 16, 17, 18, 19, 20, 21, 72, 72, 72, 11, 13, 80, 80, 80, 80}));
 }
 
 TEST(UserDatabase, CreationStatementsGoToTheProgramLog) {
@@ -92,10 +93,11 @@ TEST(UserDatabase, MissingColumnsAreAddedInArrayOrderWithDefaults) {
               added.indexOf("Add Field: mb_node.collapse"));
     EXPECT_EQ(added.filter("mb_segment").size() + added.filter("mb_parameter").size(), 0);
     EXPECT_EQ(added.size(), 21 - 5);
-    // Every statement is a column of mb_node, or the history's trigger that went with the old
-    // table; the one query counts the common rows.
+    // Every statement is a column of mb_node, or one of its indexes or the history's trigger
+    // that went with the old table (the other indexes exist: their statements change nothing);
+    // the one query counts the common rows.
     for (const auto& trace : f.Traces) {
-        if (!trace.second.startsWith(QStringLiteral("SQLQuery1: ")) &&
+        if (!trace.second.startsWith(QStringLiteral("SQLQuery1: ")) && trace.first != 72 &&
             !trace.second.contains(QStringLiteral("TRIGGER IF NOT EXISTS mb_history_delete"))) {
             EXPECT_EQ(trace.first, 23);
         }
@@ -195,4 +197,69 @@ TEST(UserDatabase, DatabaseWithoutCommonRowsIsRepairedOnceAndSaysSo) {
               QStringList({"0|45201|Halle 1", "0|45213|O'Brien"}));
     EXPECT_EQ(RowsOf(path, "SELECT name FROM mb_node"), QStringList({"AI4"}));
     EXPECT_EQ(OpenUserDatabase(f.Db, path), udUpgraded);
+}
+
+namespace {
+
+// The tables of a user database as an older version made them: no index at all.
+void MakeOlderUserDatabase(const QString& path) {
+    ExecOnFile(path,
+               QStringLiteral("CREATE TABLE mb_segment (id INTEGER PRIMARY KEY, pid int);"
+                              "INSERT INTO mb_segment (id, pid) VALUES (1, 0);"
+                              "CREATE TABLE mb_node (id INTEGER PRIMARY KEY, pid int, parentID int,"
+                              " sorting int);"
+                              "CREATE TABLE mb_parameter (id INTEGER PRIMARY KEY, pid int,"
+                              " sorting int);"
+                              "INSERT INTO mb_parameter (pid) VALUES (0);"));
+}
+
+QString PlanOf(const QString& path, const QString& sql) {
+    return RowsOf(path, QStringLiteral("EXPLAIN QUERY PLAN ") + sql).join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST(UserDatabase, OlderFileGainsTheIndexesTheLookUpsUse) {
+    TDbFixture f;
+    f.OpenTemplate();
+    const QString path = f.Path(QStringLiteral("old.db"));
+    MakeOlderUserDatabase(path);
+    const QString subNodes = QStringLiteral("SELECT * FROM mb_node WHERE pid=1 AND parentID=7"
+                                            " ORDER BY sorting");
+    const QString rows = QStringLiteral("SELECT * FROM mb_parameter WHERE pid=7 ORDER BY sorting");
+    ASSERT_TRUE(PlanOf(path, subNodes).contains(QStringLiteral("SCAN")));
+
+    EXPECT_EQ(OpenUserDatabase(f.Db, path), udUpgraded);
+    f.Db.CloseAll();
+    EXPECT_EQ(RowsOf(path, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE"
+                           " 'mb_history%' ORDER BY name"),
+              QStringList({"mb_node_parent", "mb_node_segment", "mb_parameter_node"}));
+    for (const QString& sql :
+         {subNodes, rows, QStringLiteral("SELECT id FROM mb_node WHERE parentID=7")}) {
+        const QString plan = PlanOf(path, sql);
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING")) &&
+                    !plan.contains(QStringLiteral("SCAN")))
+            << sql.toStdString() << ": " << plan.toStdString();
+    }
+}
+
+TEST(UserDatabase, FileWhereAnIndexCannotBeMadeStillOpens) {
+    TDbFixture f;
+    f.OpenTemplate();
+    const QString path = f.Path(QStringLiteral("odd.db"));
+    MakeOlderUserDatabase(path);
+    // A table of another tool holds the name of one of the indexes.
+    ExecOnFile(path, QStringLiteral("CREATE TABLE mb_node_parent (x int);"));
+
+    EXPECT_EQ(OpenUserDatabase(f.Db, path), udUpgraded);
+    f.Db.SQLite3Con.Execute(QStringLiteral("INSERT INTO mb_node (pid,name) VALUES(1,'DI4')"), 11);
+    f.Db.CloseAll();
+    const QStringList failures = f.Log.filter(QStringLiteral("Index not created: "));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Index not created: CREATE INDEX IF NOT"
+                                                      " EXISTS mb_node_parent")));
+    EXPECT_EQ(RowsOf(path, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE"
+                           " 'mb_history%' ORDER BY name"),
+              QStringList({"mb_node_segment", "mb_parameter_node"}));
+    EXPECT_EQ(RowsOf(path, "SELECT name FROM mb_node"), QStringList({"DI4"}));
 }
