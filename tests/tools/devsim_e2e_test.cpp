@@ -315,6 +315,25 @@ TEST(DevsimPty, AnswersEachStationOnlyAtItsOwnSpeed) {
     EXPECT_EQ(ReadError(slow.get(), 1, 3000, 1), ETIMEDOUT);
 }
 
+// With --pace an answer arrives no sooner than it could over a real line: the request's and the
+// answer's characters at the line's speed, 3.5 characters of silence and the response delay.
+TEST(DevsimPty, PacedAnswerTakesItsTimeOnTheLine) {
+    const std::string link = TempLink("devsim-e2e-pace");
+    TSim sim({"--pty", link, "--pace", "--device", "0008@3,baud=1200,delay=50"});
+    ASSERT_FALSE(sim.WaitForLine(std::regex("listening:")).empty());
+    TContext ctx(modbus_new_rtu(link.c_str(), 1200, 'E', 8, 1));
+    ASSERT_TRUE(ctx && modbus_connect(ctx.get()) == 0);
+    modbus_set_response_timeout(ctx.get(), 5, 0);
+    const double characterMs = 11 * 1000.0 / 1200; // start, 8 data, parity, stop
+    // 8 request bytes; 5 + 2 x 19 answer bytes.
+    const double due = (8 + 3.5 + 43) * characterMs + 50;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Read(ctx.get(), 3, 1210, 19).size(), 19u);
+    const double took =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, due);
+}
+
 TEST(DevsimPty, CountsAFrameWithABrokenCheckField) {
     const std::string link = TempLink("devsim-e2e-crc");
     TSim sim({"--pty", link, "--device", "0009@3"});

@@ -134,6 +134,8 @@ bool TDevsimOptions::Parse(const std::vector<std::string>& args, TDevsimOptions&
             options.service = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
+        } else if (arg == "--pace") {
+            options.pace = true;
         } else if ((arg == "--db" || arg == "--tcp" || arg == "--rtu" || arg == "--pty" ||
                     arg == "--device") &&
                    !hasValue) {
@@ -163,7 +165,7 @@ bool TDevsimOptions::Parse(const std::vector<std::string>& args, TDevsimOptions&
 
 const char* TDevsimOptions::Usage() {
     return "usage: parsetta-devsim [--db PATH] (--tcp [HOST:]PORT | --rtu DEVICE | --pty LINK)\n"
-           "                       [--service] [--verbose]\n"
+           "                       [--service] [--verbose] [--pace]\n"
            "                       --device TYPE[@ADDRESS][,SETTING...] ...\n"
            "  TYPE       type code of four hexadecimal digits (000D, 0006, 0106, 0007, 0008,\n"
            "             0009, 0002)\n"
@@ -180,5 +182,8 @@ const char* TDevsimOptions::Usage() {
            "  --pty      Modbus RTU slave on a new pseudo-terminal, reached through LINK; each\n"
            "             device answers only while the master's line runs at its settings\n"
            "  --service  the single device answers at station 68 as well\n"
-           "  --verbose  one line per request\n";
+           "  --verbose  one line per request\n"
+           "  --pace     RTU: each answer arrives when it would on a real line: after the\n"
+           "             request's characters, 3.5 characters of silence, the device's\n"
+           "             response delay and the answer's characters at the line's speed\n";
 }

@@ -20,7 +20,7 @@ struct TDeviceArgument {
 
 // The command line of parsetta-devsim:
 //   parsetta-devsim [--db PATH] (--tcp [HOST:]PORT | --rtu DEVICE | --pty LINK) [--service]
-//                   [--verbose] --device TYPE[@ADDRESS][,SETTING...] ...
+//                   [--verbose] [--pace] --device TYPE[@ADDRESS][,SETTING...] ...
 struct TDevsimOptions {
     enum TTransport { NoTransport, Tcp, Rtu, Pty };
 
@@ -31,6 +31,7 @@ struct TDevsimOptions {
     std::string path; // serial device or pseudo-terminal link
     bool service = false;
     bool verbose = false;
+    bool pace = false; // answers leave at the pace of a real line (RTU)
     bool help = false;
     std::vector<TDeviceArgument> devices;
 

@@ -93,3 +93,12 @@ TLineView ParityCarriedBy(int fd) {
     tcsetattr(fd, TCSANOW, &saved);
     return carries;
 }
+
+double WireMs(const TSimLine& line, int bytes) {
+    const int bits = 1 + 8 + (line.parity == 'N' ? 0 : 1) + line.stopBits;
+    return line.baud > 0 ? 1000.0 * bits * bytes / line.baud : 0.0;
+}
+
+double AnswerArrivesMs(const TSimLine& line, int requestBytes, int answerBytes, int delayMs) {
+    return WireMs(line, requestBytes) + WireMs(line, 1) * 3.5 + delayMs + WireMs(line, answerBytes);
+}

@@ -16,6 +16,16 @@ struct TSimLine {
     std::string Text() const;
 };
 
+// Milliseconds that bytes characters take on line (a start bit, eight data bits, the parity bit
+// unless 'N', the stop bits).
+double WireMs(const TSimLine& line, int bytes);
+// When an answer of answerBytes to a request of requestBytes has fully arrived at the master,
+// counted from the moment the master wrote the request (a pseudo-terminal delivers it at once):
+// the request's characters cross the line, the receiver knows the request has ended after 3.5
+// characters of silence, the device waits its response delay, then the answer's characters
+// cross the line.
+double AnswerArrivesMs(const TSimLine& line, int requestBytes, int answerBytes, int delayMs);
+
 // The settings held in a device's bus registers: the index into the rate list (300 ... 115200;
 // anything else is 19200) and into the framing list (0 8E1, 1 8O1, 2 8N2, 3 8N1; anything else
 // 8E1).

@@ -92,6 +92,7 @@ struct TModbusSlaveServer::TState {
     TSimLine settings;
     TLineView carries; // which parity flags the line keeps
     int lineFd = -1;
+    std::chrono::steady_clock::time_point requestArrived; // of the RTU request being served
 };
 
 TModbusSlaveServer::TModbusSlaveServer(TSimulatedBus& bus, const TDevsimOptions& options)
@@ -243,6 +244,7 @@ void TModbusSlaveServer::ReceiveRtu() {
     std::vector<uint8_t> adu(MODBUS_RTU_MAX_ADU_LENGTH);
     modbus_t* worker = state->worker.get();
     const int length = modbus_receive(worker, adu.data());
+    state->requestArrived = std::chrono::steady_clock::now();
     // The master has set its line before it sent the request: read what it shows now.
     const TLineView line = ViewOfTerminal(state->lineFd, state->carries);
     if (length > 0) {
@@ -286,7 +288,10 @@ bool TModbusSlaveServer::Reply(modbus_t* ctx, const uint8_t* adu, int length,
                                const TBusRequest& request, const TBusReply& reply) {
     if (reply.kind == TBusReply::NoReply)
         return true;
-    Sleep(reply.delayMs);
+    if (options.pace && options.transport != TDevsimOptions::Tcp)
+        WaitForWireTime(length, request, reply);
+    else
+        Sleep(reply.delayMs);
     if (reply.corruptCheck && options.transport != TDevsimOptions::Tcp) {
         SendCorrupted(request, reply);
         return true;
@@ -304,6 +309,18 @@ bool TModbusSlaveServer::Reply(modbus_t* ctx, const uint8_t* adu, int length,
     for (int i = 0; i < count && reply.kind == TBusReply::Registers; ++i)
         mapping->tab_registers[i] = reply.values[static_cast<size_t>(i)];
     return modbus_reply(ctx, adu, length, mapping.get()) >= 0;
+}
+
+// Holds the answer back until it would have fully arrived over a real line at the answering
+// device's settings, counted from the arrival of the request.
+void TModbusSlaveServer::WaitForWireTime(int requestBytes, const TBusRequest& request,
+                                         const TBusReply& reply) const {
+    const TSimulatedDevice* device = bus.Find(request.station);
+    const TSimLine line = device ? bus.LineOf(*device) : state->settings;
+    const int answerBytes = static_cast<int>(TModbusAdu::RtuAnswer(request, reply).size());
+    const double due = AnswerArrivesMs(line, requestBytes, answerBytes, reply.delayMs);
+    std::this_thread::sleep_until(state->requestArrived +
+                                  std::chrono::microseconds(static_cast<int64_t>(due * 1000)));
 }
 
 // The answer a faulty device gives: the right frame with the last byte of its check field

@@ -46,6 +46,8 @@ private:
     void SendCorrupted(const TBusRequest& request, const TBusReply& reply);
     bool Reply(_modbus* ctx, const uint8_t* adu, int length, const TBusRequest& request,
                const TBusReply& reply);
+    void WaitForWireTime(int requestBytes, const TBusRequest& request,
+                         const TBusReply& reply) const;
     void LogRequest(const TBusRequest& request, const TBusReply& reply) const;
     void RenewRtuWorker(int station);
 
