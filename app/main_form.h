@@ -28,8 +28,10 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,8 @@ class TDatabasePage;
 class TParameterGridDelegate;
 class TScanBusForm;
 class THistoryForm;
+class TCloneForm;
+struct TDeviceRow;
 struct TScanRowTexts;
 class TUserDbLock;
 
@@ -162,6 +166,11 @@ public:
     void MenuItemCommunicationClick();
     void SpeedButtonReadFromDeviceClick(bool fromPopup = false);
     void SpeedButtonWriteToDeviceClick(bool fromPopup = false);
+    // onlyRows: write only these rows (those changed since the last read); nothing: every row.
+    void SpeedButtonWriteToDeviceClick(bool fromPopup,
+                                       const std::optional<std::set<int>>& onlyRows);
+    // "Write changed values to device": the rows the grid marks as changed since the last read.
+    void MenuItemWriteChangedClick();
     void MenuItemChangeAddrClick(bool fromPopup = false);
     TDeviceConnection& DeviceConnection() { return Connection_; }
     // "Scan bus": the scan dialog over the current connection, held against the segment.
@@ -188,6 +197,9 @@ public:
     void MenuItemImportParametersClick();
     void MenuItemServiceReportClick();
     THistoryForm* HistoryForm() const;
+    // "Apply to other devices ...": the chosen device's values onto devices of its template.
+    void MenuItemCloneClick(bool fromPopup = false);
+    TCloneForm* CloneForm() const;
 
     // Database pages (service mode): the database button, the page toggle button, the two
     // "Template-Datenbank" boxes.
@@ -292,6 +304,10 @@ private:
     std::optional<TParameterSet> ReadDeviceIntoMemory(int deviceId, const TParameterSet& node);
     void HistoryRestore(int deviceId);
     void ShowSavedValues(int deviceId, const QString& summary);
+    void BuildCloneCommands();
+    void CloneApply(int sourceId, const std::map<int, TDeviceRow>& rows);
+    // Marks the grid's rows of the node whose value differs from the device's last known state.
+    void MarkChangedRows(int nodeId, int level);
     std::optional<TParameterSet> ChooseParameterFile(const QString& title);
     void SetupParameterGrid();
     void SetupGridWidgets();
@@ -374,7 +390,10 @@ private:
     std::vector<TInventoryEntry> LastEntries_;
     QString SelectedDeviceName_;
     QPointer<THistoryForm> HistoryForm_;
+    QPointer<TCloneForm> CloneForm_;
     QString LastParameterFile_;
+    int GridNodeId_ = -1; // the node the grid shows, and its level in the tree
+    int GridLevel_ = -1;
     QPoint LastMousePos_{-1, -1};
     int CurrentRow_ = 0;
     int OptionRow_ = -1; // the row the option list was laid over, -1 while it is hidden

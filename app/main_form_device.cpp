@@ -257,6 +257,11 @@ void TMainForm::ReselectNode(int nodeId) {
 }
 
 void TMainForm::SpeedButtonWriteToDeviceClick(bool fromPopup) {
+    SpeedButtonWriteToDeviceClick(fromPopup, std::nullopt);
+}
+
+void TMainForm::SpeedButtonWriteToDeviceClick(bool fromPopup,
+                                              const std::optional<std::set<int>>& onlyRows) {
     if (!BeginCommand())
         return;
     QTreeWidgetItem* device = DeviceItemOf(CommandItem(fromPopup));
@@ -273,6 +278,7 @@ void TMainForm::SpeedButtonWriteToDeviceClick(bool fromPopup) {
         TPassScope scope(progress);
         pass.SetProgress(progress);
         pass.SetProgName(ProgName());
+        pass.SetOnlyRows(onlyRows);
         outcome = pass.Run(device->data(0, kIdRole).toInt());
     }
     if (outcome != woDone)

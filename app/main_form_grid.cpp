@@ -146,6 +146,7 @@ void TMainForm::FillParameterGrid(int nodeId, int level) {
         for (const int32_t symbol : fill.NodeSymbols)
             SetNodeIcon(nodeId, symbol);
     }
+    MarkChangedRows(nodeId, level);
     ParameterStringGrid_->setCurrentCell(0, gcDisplay);
     OldRowValue_ = CellText(gcValue, 0);
     LogLine(QStringLiteral("OldRowValue.2 = ") + OldRowValue_);
@@ -306,6 +307,7 @@ void TMainForm::EditingDoneAt(int row) {
         return;
     SetShownValue(row, Q(edit.Check.Value));
     StoreEdit(edit);
+    MarkChangedRows(GridNodeId_, GridLevel_);
 }
 
 QString TMainForm::ShownValue(int row) const {

@@ -14,6 +14,7 @@
 #include "i18n/strings_history.h"
 #include "i18n/translate_unit.h"
 #include "params/db_option_source.h"
+#include "params/grid_rules.h"
 #include "params/history_view.h"
 #include "params/parameter_diff.h"
 #include "params/parameter_file.h"
@@ -28,12 +29,15 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QUrl>
 
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
+// A grid row whose value differs from the device's last known state carries true here.
+constexpr int kChangedRole = Qt::UserRole + 2;
 constexpr int kTraceOption = 64;
 // Refused rows listed in the import's summary; the rest are counted only.
 constexpr int kListedRefusals = 12;
@@ -123,6 +127,7 @@ QString ItemText(const TImportItem& item) {
 void TMainForm::BuildHistoryCommands() {
     QMenu* device = findChild<QMenu*>(QStringLiteral("MenuItemDevice"));
     AddSeparator(device);
+    AddItem(device, "MenuItemWriteChanged", QStringLiteral("Geänderte Werte zum Gerät schreiben"));
     AddItem(device, "MenuItemHistory", QStringLiteral("Verlauf ..."));
     AddItem(device, "MenuItemCompareFile", QStringLiteral("Mit Datei vergleichen ..."));
     AddItem(device, "MenuItemExportParameters", QStringLiteral("Parameter exportieren ..."));
@@ -134,9 +139,12 @@ void TMainForm::BuildHistoryCommands() {
     history->setObjectName(QStringLiteral("PopupItemHistory"));
     PopupMenuNode_->insertAction(popup.value(popup.size() - 2), history);
 
+    BuildCloneCommands();
     OnCommand(FindHistoryAction("MenuItemHistory"), &QAction::triggered,
               [this] { MenuItemHistoryClick(false); });
     OnCommand(history, &QAction::triggered, [this] { MenuItemHistoryClick(true); });
+    OnCommand(FindHistoryAction("MenuItemWriteChanged"), &QAction::triggered,
+              &TMainForm::MenuItemWriteChangedClick);
     OnCommand(FindHistoryAction("MenuItemCompareFile"), &QAction::triggered,
               &TMainForm::MenuItemCompareFileClick);
     OnCommand(FindHistoryAction("MenuItemExportParameters"), &QAction::triggered,
@@ -157,9 +165,11 @@ void TMainForm::TranslateHistoryCommands() {
     TranslateUnit(QStringLiteral("report"), Language_);
     using namespace rs_history;
     const std::pair<const char*, const TResourceString*> captions[] = {
-        {"MenuItemHistory", &rsverlaufmenu},         {"PopupItemHistory", &rsverlaufmenu},
-        {"MenuItemCompareFile", &rsvergldatei},      {"MenuItemExportParameters", &rsexportmenu},
-        {"MenuItemImportParameters", &rsimportmenu}, {"MenuItemServiceReport", &rsbericht}};
+        {"MenuItemWriteChanged", &rsnuraenderungen}, {"MenuItemHistory", &rsverlaufmenu},
+        {"PopupItemHistory", &rsverlaufmenu},        {"MenuItemCompareFile", &rsvergldatei},
+        {"MenuItemExportParameters", &rsexportmenu}, {"MenuItemImportParameters", &rsimportmenu},
+        {"MenuItemServiceReport", &rsbericht},       {"MenuItemClone", &rsanwendenmenu},
+        {"PopupItemClone", &rsanwendenmenu}};
     for (const auto& [name, text] : captions) {
         if (QAction* action = FindHistoryAction(name))
             action->setText(text->Text());
@@ -515,4 +525,52 @@ void TMainForm::MenuItemServiceReportClick() {
 
 THistoryForm* TMainForm::HistoryForm() const {
     return HistoryForm_.data();
+}
+
+void TMainForm::MarkChangedRows(int nodeId, int level) {
+    GridNodeId_ = nodeId;
+    GridLevel_ = level;
+    // The segment's common rows belong to no device.
+    const std::optional<TDeviceRow> device = level > 0 ? DeviceOfNode(*Db_, nodeId) : std::nullopt;
+    const std::optional<std::map<int, std::string>> changed =
+        device ? RowsChangedSinceLastRead(*Db_, device->Id) : std::nullopt;
+    QTableWidget* grid = ParameterStringGrid_;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QTableWidgetItem* id = grid->item(row, gcId);
+        if (!id || id->text().isEmpty())
+            continue;
+        const auto found = changed ? changed->find(id->text().toInt()) : decltype(changed->end()){};
+        const bool mark = changed && found != changed->end();
+        for (int column : {int(gcCaption), int(gcDisplay)}) {
+            QTableWidgetItem* item = grid->item(row, column);
+            QFont font = item->font();
+            font.setBold(mark);
+            item->setFont(font);
+            item->setData(kChangedRole, mark);
+        }
+        grid->item(row, gcCaption)
+            ->setToolTip(mark ? Arg(rs_history::rsgeaendert, {Q(found->second)})
+                              : grid->item(row, gcCaption)->text());
+    }
+}
+
+void TMainForm::MenuItemWriteChangedClick() {
+    const int deviceId = CommandDeviceId(false);
+    if (!BeginCommand() || !CommandDeviceSet(deviceId))
+        return;
+    const std::optional<std::map<int, std::string>> changed =
+        RowsChangedSinceLastRead(*Db_, deviceId);
+    if (!changed || changed->empty()) {
+        TDialogService::Instance().ShowMessage(this, ProgName(),
+                                               changed ? rs_history::rsnichtsgeaendert.Text()
+                                                       : rs_history::rskeinstand.Text());
+        return;
+    }
+    std::set<int> rows;
+    for (const auto& [id, value] : *changed)
+        rows.insert(id);
+    SpeedButtonWriteToDeviceClick(false, rows);
+    // What was written is now the device's known state: the marks go.
+    if (GridNodeId_ > 0)
+        MarkChangedRows(GridNodeId_, GridLevel_);
 }

@@ -31,3 +31,14 @@ std::string RestoreSourceLabel(const TSnapshotInfo& info) {
     return "snapshot " + std::to_string(info.Id) + " of " +
            info.Time.toString(Qt::ISODate).toStdString();
 }
+
+std::optional<std::map<int, std::string>> RowsChangedSinceLastRead(TDatabaseSet& db, int deviceId) {
+    const std::optional<TSnapshotInfo> known = LastKnownDeviceState(db, deviceId);
+    const std::optional<TSnapshotValues> values =
+        known ? SnapshotValues(db, known->Id) : std::nullopt;
+    const std::optional<TParameterSet> node =
+        values ? ReadNodeValueSet(db, deviceId) : std::nullopt;
+    if (!node)
+        return std::nullopt;
+    return RowsDifferingFrom(*node, *values);
+}

@@ -25,5 +25,10 @@ std::optional<TParameterSet> SnapshotParameterSet(TDatabaseSet& db, int snapshot
 std::optional<TImportPlan> PlanSnapshotRestore(TDatabaseSet& db, int snapshotId,
                                                const TParameterSet& node, TOptionCatalog& options);
 
+// The rows of the device whose value in the database differs from what the device holds as far
+// as the program knows (edited, not yet written): row id -> the value known on the device.
+// Nothing when no state of the device is known (it was never read).
+std::optional<std::map<int, std::string>> RowsChangedSinceLastRead(TDatabaseSet& db, int deviceId);
+
 // The source a restored snapshot is recorded with in the history ("snapshot 12 of <time>").
 std::string RestoreSourceLabel(const TSnapshotInfo& info);

@@ -83,7 +83,8 @@
     X(rsklonsumme, "Auf %1 Geräte angewandt: %2 gespeichert, %3 geschrieben, %4 mit Fehler.") \
     X(rsnuraenderungen, "&Geänderte Werte zum Gerät schreiben") \
     X(rsgeaendert, "Geändert seit dem letzten Lesen: %1") \
-    X(rsnichtsgeaendert, "Seit dem letzten Lesen wurde nichts geändert.")
+    X(rsnichtsgeaendert, "Seit dem letzten Lesen wurde nichts geändert.") \
+    X(rskeinstand, "Das Gerät wurde noch nicht gelesen: ohne bekannten Stand ist nichts als geändert erkennbar.")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_history, PARSETTA_RS_HISTORY)

@@ -6,12 +6,14 @@
 
 #include "app/address_form.h"
 #include "app/app_windows.h"
+#include "app/clone_form.h"
 #include "app/dialog_service.h"
 #include "app/history_form.h"
 #include "app/settings_form.h"
 #include "devsim_process.h"
 #include "i18n/strings_history.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <modbus.h>
 
@@ -86,13 +89,21 @@ private:
     QString Db;
     QString Setting; // where: the device's sub-node row of register 41002, a number of 0..600
 
-    void StartAndRead() {
+    void StartSim(const QString& port, const std::vector<int>& addresses) {
+        std::vector<std::string> args{"--tcp", "127.0.0.1:" + port.toStdString()};
+        for (int address : addresses) {
+            args.push_back("--device");
+            args.push_back("000D@" + std::to_string(address) + ",rfid=SN" +
+                           std::to_string(1000 + address));
+        }
+        Sim = std::make_unique<TDevsimProcess>(PARSETTA_DEVSIM, PARSETTA_DEVICES_DB, args);
+        Port = Sim->Port();
+    }
+
+    void StartAndRead(const std::vector<int>& addresses = {1}) {
         F = std::make_unique<TGuiFixture>();
         QVERIFY(QFile::copy(QStringLiteral(PARSETTA_DEVICES_DB), F->InCwd("devices.db")));
-        Sim = std::make_unique<TDevsimProcess>(
-            PARSETTA_DEVSIM, PARSETTA_DEVICES_DB,
-            std::vector<std::string>{"--tcp", "127.0.0.1:0", "--device", "000D@1"});
-        Port = Sim->Port();
+        StartSim(QStringLiteral("0"), addresses);
         QVERIFY(Port > 0);
         Form = F->Start({});
         Form->DeviceConnection().SetSettleMs(20);
@@ -106,24 +117,29 @@ private:
                       form->accept();
                   });
         FindAction(Form.get(), "MenuItemCommunication")->trigger();
-        Read();
+        for (int address : addresses)
+            Read(address);
         Db = UserDb(*F);
-        Setting = QStringLiteral(" WHERE modreg=41002 AND pid IN (SELECT id FROM mb_node WHERE "
-                                 "parentID=(SELECT id FROM mb_node WHERE parentID=0))");
+        Setting = SettingOf(1);
         TDialogService::Instance().ClearMessages();
     }
 
-    void Read() {
+    void Read(int address = 1) {
         QTreeWidget* tree = Form->NodeTreeView();
         tree->setCurrentItem(tree->topLevelItem(0));
         WhenShown([] { return AppWindows().AddressForm; },
-                  [](QDialog* dialog) {
-                      static_cast<TAddressForm*>(dialog)->SpinEditAddress()->setValue(1);
+                  [address](QDialog* dialog) {
+                      static_cast<TAddressForm*>(dialog)->SpinEditAddress()->setValue(address);
                       dialog->accept();
                   });
         FindAction(Form.get(), "MenuItemReadFromDevice")->trigger();
     }
 
+    static QString SettingOf(int address) {
+        return QStringLiteral(" WHERE modreg=41002 AND pid IN (SELECT id FROM mb_node WHERE "
+                              "parentID=(SELECT id FROM mb_node WHERE parentID=0 AND addr=%1))")
+            .arg(address);
+    }
     QString Stored() { return Value(Db, "SELECT value FROM mb_parameter" + Setting); }
     void Store(const QString& value) {
         Execute(Db, "UPDATE mb_parameter SET value='" + value + "'" + Setting);
@@ -143,14 +159,43 @@ private:
         QVERIFY(ran);
     }
 
-    // An independent master changes a register of the device.
-    void WriteBehindTheProgram(int address, uint16_t value) {
+    // An independent master changes a register of the device, or reads one.
+    void WriteBehindTheProgram(int address, uint16_t value, int unit = 1) {
         modbus_t* ctx = modbus_new_tcp("127.0.0.1", Port);
-        modbus_set_slave(ctx, 1);
+        modbus_set_slave(ctx, unit);
         QCOMPARE(modbus_connect(ctx), 0);
         QCOMPARE(modbus_write_register(ctx, address, value), 1);
         modbus_close(ctx);
         modbus_free(ctx);
+    }
+    int Register(int address, int unit = 1) {
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", Port);
+        modbus_set_slave(ctx, unit);
+        uint16_t value = 0;
+        const bool ok =
+            modbus_connect(ctx) == 0 && modbus_read_registers(ctx, address, 1, &value) == 1;
+        modbus_close(ctx);
+        modbus_free(ctx);
+        return ok ? value : -1;
+    }
+
+    // Selects the tree item of the node that holds the setting row, so the grid shows it.
+    int ShowSettingInGrid() {
+        const int node = Value(Db, "SELECT pid FROM mb_parameter" + Setting).toInt();
+        QTreeWidget* tree = Form->NodeTreeView();
+        // Away and back: the grid is filled afresh from the database.
+        tree->setCurrentItem(tree->topLevelItem(0));
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if ((*it)->parent() && (*it)->parent()->parent() &&
+                (*it)->data(0, Qt::UserRole).toInt() == node)
+                tree->setCurrentItem(*it);
+        }
+        const QString id = Value(Db, "SELECT id FROM mb_parameter" + Setting);
+        QTableWidget* grid = Form->ParameterStringGrid();
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->item(row, 2) && grid->item(row, 2)->text() == id)
+                return row;
+        return -1;
     }
 
 private slots:
@@ -282,6 +327,86 @@ private slots:
         QVERIFY(QFile::exists(report));
         QCOMPARE(dialogs.OpenedUrls().value(dialogs.OpenedUrls().size() - 1),
                  QUrl::fromLocalFile(report));
+    }
+    void rowsEditedSinceTheLastReadAreMarkedAndWrittenAlone() {
+        StartAndRead();
+        int row = ShowSettingInGrid();
+        QVERIFY(row >= 0);
+        QTableWidget* grid = Form->ParameterStringGrid();
+        QVERIFY(!grid->item(row, 0)->font().bold());
+        Store(QStringLiteral("111"));
+        row = ShowSettingInGrid();
+        QVERIFY(grid->item(row, 0)->font().bold());
+        QVERIFY(grid->item(row, 1)->font().bold());
+        // A neighbour in the same register block, changed on the device meanwhile, survives a
+        // write of the changed rows only; the write of every row would put the stored one back.
+        WriteBehindTheProgram(1002, 2);
+        FindAction(Form.get(), "MenuItemWriteChanged")->trigger();
+        QCOMPARE(TDialogService::Instance().Messages(), QStringList());
+        QCOMPARE(Register(1001), 111);
+        QCOMPARE(Register(1002), 2);
+        row = ShowSettingInGrid();
+        QVERIFY(!grid->item(row, 0)->font().bold());
+        FindAction(Form.get(), "MenuItemWriteChanged")->trigger();
+        QCOMPARE(TDialogService::Instance().Messages(),
+                 QStringList({rs_history::rsnichtsgeaendert.Text()}));
+    }
+
+    void cloneOntoTwoOfThreeWithOneStoppedReportsEachAndLeavesTheThirdAlone() {
+        StartAndRead({1, 2, 3, 4});
+        // Device 3 goes away: the simulator comes back on its port without it.
+        const QString port = QString::number(Port);
+        Sim.reset();
+        StartSim(port, {1, 2, 4});
+        Execute(Db, "UPDATE mb_parameter SET value='55'" + SettingOf(1));
+        const QString fourth = Value(Db, "SELECT value FROM mb_parameter" + SettingOf(4));
+        QVERIFY(fourth != QStringLiteral("55"));
+        Form->SelectNodeByAddress(1);
+        const auto idOf = [this](int address) {
+            return Value(Db, QStringLiteral("SELECT id FROM mb_node WHERE parentID=0 AND addr=%1")
+                                 .arg(address))
+                .toInt();
+        };
+        QStringList results;
+        bool ran = false;
+        WhenShown([this] { return static_cast<QDialog*>(Form->CloneForm()); },
+                  [&](QDialog* dialog) {
+                      auto* form = static_cast<TCloneForm*>(dialog);
+                      ran = true;
+                      if (form->DeviceTable()->rowCount() == 3) {
+                          form->SetChecked(idOf(2), true);
+                          form->SetChecked(idOf(3), true);
+                          form->CheckWrite()->setChecked(true);
+                          form->ButtonApply()->click();
+                      }
+                      QTableWidget* table = form->ResultTable();
+                      for (int row = 0; row < table->rowCount(); ++row) {
+                          QStringList cells;
+                          for (int column = 0; column < table->columnCount(); ++column)
+                              cells << table->item(row, column)->text();
+                          results << cells.join(QStringLiteral(" | "));
+                      }
+                      form->reject();
+                  });
+        FindAction(Form.get(), "MenuItemClone")->trigger();
+        QVERIFY(ran);
+        using namespace rs_history;
+        QCOMPARE(results.size(), 2);
+        QVERIFY2(results[0].startsWith(QStringLiteral("[ 2 ]")), qPrintable(results[0]));
+        QVERIFY2(results[0].endsWith(" | " + rsok.Text() + " | " + rsok.Text()),
+                 qPrintable(results[0]));
+        QVERIFY2(results[1].startsWith(QStringLiteral("[ 3 ]")), qPrintable(results[1]));
+        QVERIFY2(results[1].contains(QStringLiteral(" | ") + rsnein.Text() + " | " +
+                                     rskeinantwort.Text()),
+                 qPrintable(results[1]));
+        QCOMPARE(Value(Db, "SELECT value FROM mb_parameter" + SettingOf(2)), QStringLiteral("55"));
+        QCOMPARE(Value(Db, "SELECT value FROM mb_parameter" + SettingOf(3)), QStringLiteral("55"));
+        QCOMPARE(Value(Db, "SELECT value FROM mb_parameter" + SettingOf(4)), fourth);
+        QCOMPARE(Register(1001, 2), 55);
+        QVERIFY(Register(1001, 4) != 55);
+        // Each device keeps its own address and identification.
+        QCOMPARE(Value(Db, QStringLiteral("SELECT rfid FROM mb_node WHERE id=%1").arg(idOf(2))),
+                 QStringLiteral("SN1002"));
     }
 };
 

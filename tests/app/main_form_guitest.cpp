@@ -97,17 +97,19 @@ void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemDevice")),
              QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
                           "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern", "-",
-                          "Bus absuchen ...", "-", "&Verlauf ...", "Mit &Datei vergleichen ...",
+                          "Bus absuchen ...", "-", "&Geänderte Werte zum Gerät schreiben",
+                          "&Verlauf ...", "Mit &Datei vergleichen ...",
                           "Parameter &exportieren ...", "Parameter &importieren ...",
-                          "Service&bericht ..."}));
+                          "Service&bericht ...", "Auf &andere Geräte anwenden ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemSettings")),
              QStringList({"Deutsch", "English", "Français", "-", "Kommunikation ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemHelp")),
              QStringList({"Website", "Modbus Manual", "-", "Über RERUDADadivod ..."}));
-    QCOMPARE(VisibleItems(MenuNamed(*form, "PopupMenuNode")),
-             QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
-                          "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern",
-                          "Bus absuchen ...", "&Verlauf ...", "-", "Abbrechen"}));
+    QCOMPARE(
+        VisibleItems(MenuNamed(*form, "PopupMenuNode")),
+        QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
+                     "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern", "Bus absuchen ...",
+                     "&Verlauf ...", "Auf &andere Geräte anwenden ...", "-", "Abbrechen"}));
     // The default protocol is the service interface, the one with Modbus diagnostics.
     QVERIFY(FindAction(form.get(), "MenuItemDiagModbus")->isEnabled());
     // The start selects the segment: it can be read, not written.
