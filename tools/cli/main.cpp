@@ -5,6 +5,8 @@
 #include "cli_session.h"
 #include "cli_terminal.h"
 
+#include "app/app_settings.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <memory>
@@ -49,7 +51,7 @@ int main(int argc, char* argv[]) {
         return kExitOk;
     }
     if (options.Version) {
-        PrintResult(QStringLiteral("parsetta-cli 1.4.2"));
+        PrintResult(QStringLiteral("parsetta-cli ") + QLatin1String(kProgramVersion));
         return kExitOk;
     }
     if (!parse.Ok()) {

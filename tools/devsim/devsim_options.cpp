@@ -130,6 +130,10 @@ bool TDevsimOptions::Parse(const std::vector<std::string>& args, TDevsimOptions&
             options.help = true;
             return true;
         }
+        if (arg == "--version") {
+            options.version = true;
+            return true;
+        }
         if (arg == "--service") {
             options.service = true;
         } else if (arg == "--verbose") {
@@ -185,5 +189,6 @@ const char* TDevsimOptions::Usage() {
            "  --verbose  one line per request\n"
            "  --pace     RTU: each answer arrives when it would on a real line: after the\n"
            "             request's characters, 3.5 characters of silence, the device's\n"
-           "             response delay and the answer's characters at the line's speed\n";
+           "             response delay and the answer's characters at the line's speed\n"
+           "  --help     this text; --version the program's version\n";
 }

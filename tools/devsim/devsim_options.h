@@ -33,6 +33,7 @@ struct TDevsimOptions {
     bool verbose = false;
     bool pace = false; // answers leave at the pace of a real line (RTU)
     bool help = false;
+    bool version = false;
     std::vector<TDeviceArgument> devices;
 
     // False with a message in error when the arguments are not a valid command line.

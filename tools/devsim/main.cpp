@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
         std::cout << TDevsimOptions::Usage();
         return 0;
     }
+    if (options.version) {
+        std::cout << "parsetta-devsim " PARSETTA_VERSION "\n";
+        return 0;
+    }
     if (options.dbPath.empty())
         options.dbPath = DefaultDbPath();
     try {

@@ -167,6 +167,10 @@ int main(int argc, char** argv) {
         std::cout << kMbToolUsage;
         return 0;
     }
+    if (options.Version) {
+        std::cout << "parsetta-mbtool " PARSETTA_VERSION "\n";
+        return 0;
+    }
     try {
         return Run(options);
     } catch (const std::exception& e) {

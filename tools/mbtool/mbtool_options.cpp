@@ -20,7 +20,8 @@ const char* const kMbToolUsage =
     "  --try-baud LIST             rates to try one after the other, e.g. 9600,19200\n"
     "  --try-framing LIST          framings to try: 8E1, 8O1, 8N2, 8N1\n"
     "defaults: port 502, unit 1, 19200 baud, even parity, 1 stop bit, time-out 1000 ms\n"
-    "options may stand before or after the command; --help shows this text\n";
+    "options may stand before or after the command; --help shows this text, --version the\n"
+    "program's version\n";
 
 namespace {
 
@@ -103,8 +104,8 @@ bool ParseScanOption(const std::string& name, const std::string& value, TMbToolO
 
 // One option with its value; false for an unknown option or a bad value.
 bool ParseOption(const std::string& name, TArgs& args, TMbToolOptions& o, std::string& error) {
-    if (name == "--help") {
-        o.Help = true;
+    if (name == "--help" || name == "--version") {
+        (name == "--help" ? o.Help : o.Version) = true;
         return true;
     }
     std::string value;
@@ -219,7 +220,7 @@ bool ParseMbToolArgs(const std::vector<std::string>& list, TMbToolOptions& optio
         else if (!ParseOption(arg, args, options, error))
             return false;
     }
-    if (options.Help)
+    if (options.Help || options.Version)
         return true;
     if (options.Tcp == !options.Device.empty()) {
         error = "give either --tcp or --rtu";

@@ -35,6 +35,7 @@ struct TMbToolOptions {
     std::vector<std::string> TryFramings; // 8E1, 8O1, 8N2, 8N1
     bool ScanOptionsGiven = false;
     bool Help = false;
+    bool Version = false;
 };
 
 // Fills options from argv[1..]; on failure returns false with a short reason in error.
