@@ -34,6 +34,9 @@ int main(int argc, char* argv[]) {
     // Another program works on the user database; the window said so and ends.
     if (mainForm->StartRefused())
         return 1;
+    // The desktop matches the window to the brand's menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.parsetta.") +
+                                        mainForm->OemInfo().GetValue(QStringLiteral("prog_name")));
     mainForm->show();
     return QApplication::exec();
 }

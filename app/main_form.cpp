@@ -3,6 +3,7 @@
 #include "app/about_form.h"
 #include "app/app_windows.h"
 #include "app/brand_resources.h"
+#include "app/bundled_manual.h"
 #include "app/database_page.h"
 #include "app/dialog_service.h"
 #include "app/program_log.h"
@@ -12,12 +13,14 @@
 #include "db/template_locator.h"
 #include "db/user_database.h"
 #include "db/user_db_lock.h"
+#include "i18n/format_pattern.h"
 #include "i18n/strings_main.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -61,7 +64,7 @@ TMainForm::TMainForm(const TStartEnvironment& env, QWidget* parent)
     RefreshInProgress_ = false;
     SelectedNodeId_ = -1;
     CurrentSegmentId_ = 1;
-    SetLogFile(ServiceMode() ? QLatin1String(kLogFileName) : QString());
+    SetLogFile(ServiceMode() ? LogFilePath(QLatin1String(kLogFileName)) : QString());
     DatabaseSpeedButton_->setVisible(ServiceMode());
     DeviceInfoSpeedButton_->setVisible(ServiceMode());
     PageToggleButton_->setVisible(ServiceMode());
@@ -104,7 +107,17 @@ void TMainForm::ParseSwitchesAndSelectBrand(const TStartEnvironment& env) {
 #endif
     SelectBrand(*OemInfo_, ProgramNameFromPath(env.ProgramPath, windows));
     if (Options_.SqlLogEnabled)
-        Db_->SetSqlLog(std::make_shared<TSqlLog>(QLatin1String(kSqlLogFileName)));
+        Db_->SetSqlLog(std::make_shared<TSqlLog>(LogFilePath(QLatin1String(kSqlLogFileName))));
+}
+
+QString TMainForm::LogFilePath(const QString& name) const {
+    if (Env_.LogBaseFolder.isEmpty())
+        return name;
+    const QString folder = Env_.LogBaseFolder + u'/' +
+                           OemInfo_->GetValue(QStringLiteral("prog_company_short")) + u'/' +
+                           OemInfo_->GetValue(QStringLiteral("prog_name"));
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
 }
 
 void TMainForm::ConnectDatabaseHooks() {
@@ -240,10 +253,18 @@ void TMainForm::MenuItemWebsiteClick() {
 void TMainForm::MenuManualClick() {
     if (!OemInfo_->GetFlag(QStringLiteral("manual_in_menu")))
         return;
-    // The manual lies relative to the current folder, as the brand table names it.
-    const QString manual = OemInfo_->GetValue(QStringLiteral("manual_pdf"));
-    TDialogService::Instance().OpenUrl(
-        QUrl::fromLocalFile(QDir::current().absoluteFilePath(manual)));
+    // The brand's manual lies relative to the current folder, as the brand table names it; where
+    // it is not, the manual that comes with the program opens in the window's language.
+    const QString manual =
+        QDir::current().absoluteFilePath(OemInfo_->GetValue(QStringLiteral("manual_pdf")));
+    const QString bundled =
+        QFileInfo(manual).isFile() ? manual : FindBundledManual(Env_.TemplateFolders, Language_);
+    if (bundled.isEmpty()) {
+        TDialogService::Instance().ShowError(
+            this, ProgName(), FormatResource(rs_main::rshandbuchfehlt.Text(), {manual}));
+        return;
+    }
+    TDialogService::Instance().OpenUrl(QUrl::fromLocalFile(bundled));
 }
 
 void TMainForm::Guarded(const std::function<void()>& handler) {

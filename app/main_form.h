@@ -243,6 +243,9 @@ protected:
 
 private:
     void ParseSwitchesAndSelectBrand(const TStartEnvironment& env);
+    // The file a log of the given name is written to: the current folder, or the brand's state
+    // folder when the start environment says the current one takes no logs.
+    QString LogFilePath(const QString& name) const;
     void ApplyBrandToMenus();
     void SettleLanguage();
     void SetLanguageCode(const QString& code);

@@ -68,7 +68,10 @@ QString WindowHelpText(const TOemInfo& brand) {
                "link per brand; a link named after another brand's program starts that brand);\n"
                "any other name starts %5. The window's title is the brand's program name.\n"
                "The template database %6.db is looked for in the current folder, beside the\n"
-               "program and in its data folder (../share/parsetta).\n")
+               "program and in its data folder (../share/parsetta). The program log and the\n"
+               "SQL log go to the current folder, or to ~/.local/state/%7 when\n"
+               "the current folder is the root folder, a system folder or not writable (a start\n"
+               "from the desktop's menu).\n")
         .arg(
             name, QLatin1String(kProgramVersion), oem.GetValue(QStringLiteral("subtitle")),
             BrandList(),
@@ -77,5 +80,5 @@ QString WindowHelpText(const TOemInfo& brand) {
                 first.SelectByIndex(0);
                 return Value(first, "prog_name");
             }(),
-            Value(oem, "templateDB"));
+            Value(oem, "templateDB"), Value(oem, "prog_company_short") + u'/' + name);
 }

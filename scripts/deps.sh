@@ -7,6 +7,7 @@ PARSETTA_PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth
     poppler-utils fonts-dejavu-core
+    dpkg-dev help2man desktop-file-utils appstream
 )
 
 ensure_packages() {

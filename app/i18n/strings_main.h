@@ -66,6 +66,7 @@
     X(rsdiespracheko, "Die Sprache wurde nicht umgestellt: %s") \
     X(rsdergemeinsame, "Der Benutzerdatenbank fehlten die gemeinsamen Parameterzeilen; sie wurden aus der Vorlage ergaenzt.") \
     X(rsbusabsuchen, "Bus absuchen ...") \
+    X(rshandbuchfehlt, "Das Handbuch wurde nicht gefunden: %s") \
     X(rsdasgeraethat, "Das Geraet hat die Anfrage angenommen und bearbeitet sie noch.") \
     X(rsdasgeraetist, "Das Geraet ist beschaeftigt.") \
     X(rsdasgeraetkan, "Das Geraet kann die Anfrage nicht ausfuehren.") \

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -517,10 +518,33 @@ void TNodeTreeTest::websiteManualIconsAndDeviceInfo() {
     QCOMPARE(form->OptionListTable().PositionOf("SELECT_IN"), 0);
     TDialogService& dialogs = TDialogService::Instance();
     FindAction(form.get(), "MenuItemWebsite")->trigger();
+    QCOMPARE(dialogs.OpenedUrls(), QList<QUrl>({QUrl("https://www.kolvane-messtechnik.de")}));
+    // Neither the brand's manual nor the bundled one: said, and nothing opened.
+    dialogs.ClearMessages();
     FindAction(form.get(), "MenuManual")->trigger();
-    QCOMPARE(dialogs.OpenedUrls().size(), 2);
-    QCOMPARE(dialogs.OpenedUrls()[0], QUrl("https://www.kolvane-messtechnik.de"));
-    QCOMPARE(dialogs.OpenedUrls()[1], QUrl::fromLocalFile(f.InCwd("ModbusManual.pdf")));
+    QCOMPARE(dialogs.OpenedUrls().size(), 1);
+    QCOMPARE(dialogs.Messages(),
+             QStringList({"Das Handbuch wurde nicht gefunden: " + f.InCwd("ModbusManual.pdf")}));
+    // The bundled manual in the window's language, English where that language has none.
+    QDir(f.Cwd()).mkpath("manual");
+    for (const char* name : {"manual/manual.de.html", "manual/manual.en.html"}) {
+        QFile file(f.InCwd(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    FindAction(form.get(), "MenuManual")->trigger();
+    QCOMPARE(dialogs.OpenedUrls().last(), QUrl::fromLocalFile(f.InCwd("manual/manual.de.html")));
+    FindAction(form.get(), "MenuItemLangFR")->trigger();
+    FindAction(form.get(), "MenuManual")->trigger();
+    QCOMPARE(dialogs.OpenedUrls().last(), QUrl::fromLocalFile(f.InCwd("manual/manual.en.html")));
+    FindAction(form.get(), "MenuItemLangDE")->trigger();
+    // The brand's own manual wins where it lies.
+    {
+        QFile pdf(f.InCwd("ModbusManual.pdf"));
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+    }
+    FindAction(form.get(), "MenuManual")->trigger();
+    QCOMPARE(dialogs.OpenedUrls().size(), 4);
+    QCOMPARE(dialogs.OpenedUrls().last(), QUrl::fromLocalFile(f.InCwd("ModbusManual.pdf")));
 
     AddThroughCommand(*form, "KUT 10");
     dialogs.ClearMessages();

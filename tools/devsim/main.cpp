@@ -24,12 +24,20 @@ void Say(const std::string& line) {
 }
 
 // The template database in the current folder, else the one beside this program.
+// The template database in the current folder, beside the program (a build), or in the data
+// folder of an installed program.
 std::string DefaultDbPath() {
     if (std::filesystem::exists("devices.db"))
         return "devices.db";
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? "devices.db" : (self.parent_path() / "devices.db").string();
+    if (error)
+        return "devices.db";
+    const auto beside = self.parent_path() / "devices.db";
+    const auto installed = self.parent_path().parent_path() / "share/parsetta/devices.db";
+    return std::filesystem::exists(beside) || !std::filesystem::exists(installed)
+               ? beside.string()
+               : installed.string();
 }
 
 std::string MadeUpRfid(const std::string& typeCode, size_t index) {
