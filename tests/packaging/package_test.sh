@@ -10,7 +10,10 @@ version=$2
 scratch=$(mktemp -d)
 window_pid=
 cleanup() {
-    [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null && wait "$window_pid" 2>/dev/null
+    if [ -n "$window_pid" ]; then
+        kill "$window_pid" 2>/dev/null || true
+        wait "$window_pid" 2>/dev/null || true
+    fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
