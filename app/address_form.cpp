@@ -72,3 +72,12 @@ void TAddressForm::ApplyTexts() {
     Buttons_->button(QDialogButtonBox::Ok)->setText(rs_address::rsok.Text());
     Buttons_->button(QDialogButtonBox::Cancel)->setText(rs_address::rscancel.Text());
 }
+
+void TAddressForm::showEvent(QShowEvent* event) {
+    TTranslatedDialog::showEvent(event);
+    QSpinBox* field = SpinEditAddress_->isEnabled() ? SpinEditAddress_ : SpinEditNewAddress_;
+    if (!field->isVisible())
+        return;
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}

@@ -27,6 +27,9 @@ public:
 
 protected:
     void ApplyTexts() override;
+    // The first field that can be changed takes the keyboard with its text selected, so that
+    // typing replaces the proposed address.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormActivate();

@@ -15,6 +15,7 @@
 #include "devcomm/bus_inventory.h"
 #include "devcomm/device_connection.h"
 #include "devcomm/device_context.h"
+#include "devcomm/device_read_pass.h"
 #include "i18n/text_list.h"
 #include "params/grid_rules.h"
 #include "params/option_list_table.h"
@@ -49,6 +50,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TDatabasePage;
 class TParameterGridDelegate;
+class TPopupForm;
 class TScanBusForm;
 class THistoryForm;
 class TCloneForm;
@@ -144,6 +146,8 @@ public:
     // command that leaves the grid or its node runs it first.
     void CommitParameterEdit();
     int CurrentRow() const { return CurrentRow_; }
+    // Parameter rows edited in the grid since the last read or write pass; the grid marks them.
+    bool EditedSinceLastPass(int parameterId) const { return EditedIds_.count(parameterId) > 0; }
     const QString& OldRowValue() const { return OldRowValue_; }
     bool PendingEdit() const { return PendingEdit_; }
 
@@ -290,8 +294,18 @@ private:
     void ShowScanResult(TScanBusForm* form);
     QStringList ScanStationCells(const TScanStation& station, const TInventoryEntry* entry) const;
     std::vector<TScanRowTexts> ScanRows() const;
-    // The summary of a pass in the status bar; with a problem also as a message.
-    void ShowPassSummary(const QString& summary, const QString& firstProblem);
+    // How a pass ended: its summary in the status bar; a message when it was cancelled or
+    // something failed, naming the first problem and its node.
+    struct TPassEnd {
+        QString Summary;
+        QString Cancelled; // what a cancelled pass did; empty when it ran to its end
+        QString FirstProblem;
+        QString FailedNode;
+    };
+    void ShowPassSummary(const TPassEnd& end);
+    // The progress window at once, busy while the device is identified, with Cancel.
+    void StartPassProgress(TPopupForm* progress, const QString& caption);
+    TPassCaptions PassCaptions();
     enum THistoryCompare { hcTwo, hcDatabase, hcDevice };
     void BuildHistoryCommands();
     void TranslateHistoryCommands();
@@ -316,7 +330,10 @@ private:
     void SetupGridWidgets();
     void ClearParameterGrid();
     std::vector<TParameterRow> ReadParameterRows(int nodeId, int level);
-    void ShowGridRow(int row, const TGridRow& cells);
+    void ShowGridRow(int row, const TGridRow& cells, const QString& rules);
+    void ShowRowRules(int row);
+    void MarkEditedRow(int row);
+    void RefillAfterLabelChange();
     void ShowOptionList(int row, const TGridRow& cells);
     TParameterRow StoredParameterRow(const QString& id);
     void StoreEdit(const TEditStore& edit);
@@ -399,7 +416,9 @@ private:
     int GridLevel_ = -1;
     QPoint LastMousePos_{-1, -1};
     int CurrentRow_ = 0;
-    int OptionRow_ = -1; // the row the option list was laid over, -1 while it is hidden
+    int OptionRow_ = -1;       // the row the option list was laid over, -1 while it is hidden
+    bool FillingGrid_ = false; // a refill's own selection leaves the status bar as it is
+    std::set<int> EditedIds_;
     QString OldRowValue_;
 
     // Widgets (owned by the window).

@@ -11,10 +11,13 @@
 #include "app/settings_form.h"
 #include "app/shell_texts.h"
 #include "devcomm/address_change.h"
+#include "devcomm/connection_test.h"
 #include "devcomm/device_read_pass.h"
 #include "devcomm/device_write_pass.h"
 #include "i18n/format_pattern.h"
+#include "i18n/strings_address.h"
 #include "i18n/strings_main.h"
+#include "i18n/strings_settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -160,7 +163,15 @@ void TMainForm::MenuItemCommunicationClick() {
         caption += QStringLiteral(" - ") + OemInfo_->GetValue(QStringLiteral("prog_company"));
     form->SetCaption(caption);
     form->Fill(Settings_.Modbus, SerialPortItems(ListSerialPorts()));
+    form->OnTestConnection = [this](const TSettingsDialogChoice& choice) {
+        const TConnectionTestResult test =
+            TestConnection(Connection_, SettingsFromDialog(Settings_.Modbus, choice),
+                           TranslatedDeviceTexts(), rs_settings::rstestok.Text());
+        LogLine(test.Text);
+        return test.Text;
+    };
     const int result = form->exec();
+    form->OnTestConnection = nullptr;
     form->SetCaption(QString());
     if (result != QDialog::Accepted)
         return;
@@ -209,37 +220,86 @@ void TMainForm::SpeedButtonReadFromDeviceClick(bool fromPopup) {
     {
         const TPassLock lock(*this);
         TPassScope scope(progress);
+        StartPassProgress(progress, rs_main::rsreaddevice.Text());
         NodeManager_->SetCurrentSegmentId(CurrentSegmentId_);
         NodeManager_->SetProgress(progress);
         NodeManager_->SetProgressCaption(rs_main::rsaddnode.Text());
         TDeviceReadPass pass(*Db_, *NodeManager_, DeviceContext_, DeviceInfo_);
         pass.SetProgress(progress);
+        pass.Captions = PassCaptions();
         pass.OnClearMemo = [this] { Memo1_->clear(); };
         result = pass.Run();
     }
     if (result.Outcome != roDone)
         return;
+    // The grid's marks of edited rows last until the next pass.
+    EditedIds_.clear();
     {
         const TRefreshScope refreshing(RefreshInProgress_);
         BuildTree(CurrentSegmentId_);
         ReselectNode(result.NodeId);
         QApplication::processEvents();
     }
-    ShowPassSummary(
-        FormatResource(rs_main::rslesesumme.Text(),
-                       {QString::number(result.RowsRead), QString::number(result.RowsFailed)}),
-        result.FirstProblem);
+    TPassEnd end;
+    end.Summary = FormatResource(rs_main::rslesesumme.Text(), {QString::number(result.RowsRead),
+                                                               QString::number(result.RowsFailed)});
+    end.FirstProblem = result.FirstProblem;
+    end.FailedNode = result.FailedNode;
+    if (result.Cancelled)
+        end.Cancelled = FormatResource(rs_main::rslesenabgebr.Text(),
+                                       {QString::number(result.RowsRead + result.RowsFailed),
+                                        QString::number(result.RowsTotal)});
+    ShowPassSummary(end);
 }
 
-void TMainForm::ShowPassSummary(const QString& summary, const QString& firstProblem) {
-    StatusPanels_[0]->setText(summary);
-    StatusPanels_[0]->setToolTip(summary);
-    LogLine(summary);
-    if (firstProblem.isEmpty())
+void TMainForm::StartPassProgress(TPopupForm* progress, const QString& caption) {
+    if (!progress)
         return;
-    // Whatever the mode: a pass that left something undone says so where it cannot be missed.
-    DeviceMessages_.ShowMessage(summary + QLatin1Char('\n') +
-                                FormatResource(rs_main::rsersterfehler.Text(), {firstProblem}));
+    // Something shows at once: identifying the device takes the settle waits and may take the
+    // time-out several times over before the amount of work is known.
+    progress->SetCancellable(true);
+    progress->StartProgress(caption + QStringLiteral(" ..."), 0);
+    QString where = ConnectionStatusText(Settings_.Modbus, rs_main::rsdevice.Text()).trimmed();
+    if (Settings_.Modbus.Protocol != ProtocolDevice)
+        where += QStringLiteral(", ") + rs_main::rsmodbusadress.Text() + QLatin1Char(' ') +
+                 QString::number(Settings_.Modbus.Address);
+    progress->ShowDetail(FormatResource(rs_main::rsverbinde.Text(), {where}));
+}
+
+TPassCaptions TMainForm::PassCaptions() {
+    TPassCaptions captions;
+    captions.Node = [this](int nodeId) {
+        for (QTreeWidgetItemIterator it(NodeTreeView_); *it; ++it)
+            if ((*it)->data(0, kIdRole).toInt() == nodeId && (*it)->parent())
+                return (*it)->text(0).trimmed();
+        return QString::number(nodeId);
+    };
+    captions.Row = [this](const TParameterRow& row) {
+        const QString caption = LookupText(row.textID).trimmed();
+        return caption.isEmpty() ? QString::number(row.modreg) : caption;
+    };
+    return captions;
+}
+
+void TMainForm::ShowPassSummary(const TPassEnd& end) {
+    const QString status = end.Cancelled.isEmpty() ? end.Summary : end.Cancelled;
+    StatusPanels_[0]->setText(status);
+    StatusPanels_[0]->setToolTip(end.Summary);
+    LogLine(end.Summary);
+    if (end.FirstProblem.isEmpty() && end.Cancelled.isEmpty())
+        return;
+    // Whatever the mode: a pass that ended early or left something undone says so where it
+    // cannot be missed.
+    QStringList lines;
+    if (!end.Cancelled.isEmpty())
+        lines << end.Cancelled;
+    lines << end.Summary;
+    if (!end.FirstProblem.isEmpty()) {
+        lines << FormatResource(rs_main::rsersterfehler.Text(), {end.FirstProblem});
+        if (!end.FailedNode.isEmpty())
+            lines << FormatResource(rs_main::rsbetrknoten.Text(), {end.FailedNode});
+    }
+    DeviceMessages_.ShowMessage(lines.join(QLatin1Char('\n')));
 }
 
 void TMainForm::ReselectNode(int nodeId) {
@@ -276,19 +336,34 @@ void TMainForm::SpeedButtonWriteToDeviceClick(bool fromPopup,
     {
         const TPassLock lock(*this);
         TPassScope scope(progress);
+        StartPassProgress(progress, rs_main::rswritedevice.Text());
         pass.SetProgress(progress);
+        pass.Captions = PassCaptions();
         pass.SetProgName(ProgName());
         pass.SetOnlyRows(onlyRows);
         outcome = pass.Run(device->data(0, kIdRole).toInt());
     }
     if (outcome != woDone)
         return;
+    EditedIds_.clear();
+    if (QTreeWidgetItem* current = NodeTreeView_->currentItem(); current && current->parent()) {
+        const TRefreshScope refreshing(RefreshInProgress_);
+        FillParameterGrid(SelectedNodeId_, current->parent()->parent() ? 2 : 1);
+    }
     const TWriteCounts& counts = pass.Counts;
-    ShowPassSummary(
+    TPassEnd end;
+    end.Summary =
         FormatResource(rs_main::rsschreibsumme.Text(),
                        {QString::number(counts.RowsWritten), QString::number(counts.RowsFailed),
-                        QString::number(counts.RowsNotWritten)}),
-        counts.FirstProblem);
+                        QString::number(counts.RowsNotWritten)});
+    end.FirstProblem = counts.FirstProblem;
+    end.FailedNode = counts.FailedNode;
+    if (counts.Cancelled)
+        end.Cancelled = FormatResource(
+            rs_main::rsschreibabgebr.Text(),
+            {QString::number(counts.RowsWritten + counts.RowsFailed + counts.RowsNotWritten),
+             QString::number(counts.RowsTotal)});
+    ShowPassSummary(end);
 }
 
 void TMainForm::MenuItemChangeAddrClick(bool fromPopup) {
@@ -296,11 +371,11 @@ void TMainForm::MenuItemChangeAddrClick(bool fromPopup) {
     if (!form || !BeginCommand())
         return;
     TModbusSetting& setting = Settings_.Modbus;
+    // The selected device's address, whether the command came from the menu, the tool bar or
+    // the pop-up menu; the settings' address when no device is chosen.
     int proposed = setting.Address;
-    if (fromPopup) {
-        if (QTreeWidgetItem* item = CommandItem(true))
-            proposed = ProposedAddress(item->text(0), setting.Address);
-    }
+    if (QTreeWidgetItem* item = CommandItem(fromPopup))
+        proposed = ProposedAddress(item->text(0), setting.Address);
     form->SetLayoutHeight(TAddressForm::kTwoFieldHeight);
     form->SpinEditAddress()->setValue(proposed);
     form->SpinEditNewAddress()->setValue(proposed);
@@ -308,6 +383,11 @@ void TMainForm::MenuItemChangeAddrClick(bool fromPopup) {
     form->SpinEditAddress()->setEnabled(setting.Protocol == ProtocolRTU ||
                                         setting.Protocol == ProtocolTCP);
     if (form->exec() != QDialog::Accepted)
+        return;
+    const QString from = QString::number(form->SpinEditAddress()->value());
+    const QString to = QString::number(form->SpinEditNewAddress()->value());
+    if (!TDialogService::Instance().Question(
+            this, ProgName(), FormatResource(rs_address::rsfrageaend.Text(), {from, to})))
         return;
     PrepareDeviceContext();
     TAddressOutcome outcome = aoNoDevice;
@@ -321,6 +401,10 @@ void TMainForm::MenuItemChangeAddrClick(bool fromPopup) {
     setting.Address = Connection_.Setting().Address;
     if (outcome != aoDone)
         return;
+    const QString done = FormatResource(rs_address::rsadrgeaendert.Text(), {from, to});
+    StatusPanels_[0]->setText(done);
+    StatusPanels_[0]->setToolTip(done);
+    LogLine(done);
     BuildTree(CurrentSegmentId_);
     QApplication::processEvents();
     SelectNodeByAddress(setting.Address);

@@ -7,6 +7,7 @@
 #include "app/modbus_diag_form.h"
 
 #include <QAction>
+#include <QTreeWidget>
 
 void TMainForm::SetupDiagnosticCommands() {
     if (QAction* device = findChild<QAction*>(QStringLiteral("MenuItemDiagDevice")))
@@ -19,7 +20,10 @@ bool TMainForm::PrepareDiagnostics() {
         return false;
     TModbusSetting& setting = Settings_.Modbus;
     if (setting.Protocol == ProtocolRTU || setting.Protocol == ProtocolTCP) {
-        const std::optional<int> address = AskAddress(setting.Address);
+        // The selected device's address is proposed, as the read command does.
+        QTreeWidgetItem* item = NodeTreeView_->currentItem();
+        const std::optional<int> address =
+            AskAddress(item ? ProposedAddress(item->text(0), setting.Address) : setting.Address);
         if (!address)
             return false;
         setting.Address = *address;

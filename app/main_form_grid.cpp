@@ -6,21 +6,29 @@
 #include "app/option_combo_box.h"
 #include "app/parameter_grid_delegate.h"
 #include "app/program_log.h"
+#include "i18n/strings_grid.h"
 #include "params/db_option_source.h"
+#include "params/edit_hints.h"
 #include "params/grid_rules.h"
+#include "params/option_display_text.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTreeWidget>
+#include <map>
 
 namespace {
 
 constexpr int kGridRows = 49;
 // The value column's item keeps the value the row was filled with or last stored.
 constexpr int kShownValueRole = Qt::UserRole + 1;
+// The value column's item keeps the row's rules (limits, factory setting, how to edit).
+constexpr int kRulesRole = Qt::UserRole + 2;
 constexpr int kStoredRowTrace = 5;
 constexpr int kCommonRowsTrace = 15;
 constexpr int kNodeRowsTrace = 16;
@@ -34,6 +42,20 @@ QString Q(const std::string& text) {
 
 std::string S(const QString& text) {
     return text.toStdString();
+}
+
+TRuleTexts RuleTexts() {
+    TRuleTexts t;
+    t.Range = S(rs_grid::rsbereich.Text());
+    t.From = S(rs_grid::rsmindestens.Text());
+    t.UpTo = S(rs_grid::rshoechstens.Text());
+    t.Length = S(rs_grid::rszeichen.Text());
+    t.Factory = S(rs_grid::rswerkseinst.Text());
+    t.ReadOnly = S(rs_grid::rsnurlesbar.Text());
+    t.Choice = S(rs_grid::rsauswahl.Text());
+    t.Edit = S(rs_grid::rsbearbeiten.Text());
+    t.Corrected = S(rs_grid::rskorrigiert.Text());
+    return t;
 }
 
 QString ParameterRowsQuery(int nodeId, int level) {
@@ -133,6 +155,7 @@ void TMainForm::FillParameterGrid(int nodeId, int level) {
     // An open edit was stored when its editor closed; it does not carry over to other rows.
     PendingEdit_ = false;
     const std::vector<TParameterRow> rows = ReadParameterRows(nodeId, level);
+    const TRefreshScope filling(FillingGrid_);
     if (!rows.empty()) {
         TDbOptionCatalog options(Db_->SQLQueryTpl, kOptionCaptionTrace);
         const TGridFill fill =
@@ -141,8 +164,24 @@ void TMainForm::FillParameterGrid(int nodeId, int level) {
             Memo1_->appendPlainText(Q(line));
         // Nodes with more visible rows than the grid's design size get more rows.
         ParameterStringGrid_->setRowCount(std::max<int>(kGridRows, fill.Rows.size()));
-        for (size_t r = 0; r < fill.Rows.size(); ++r)
-            ShowGridRow(static_cast<int>(r), fill.Rows[r]);
+        std::map<std::string, const TParameterRow*> byId;
+        for (const TParameterRow& row : rows)
+            byId[std::to_string(row.id)] = &row;
+        const TRuleTexts texts = RuleTexts();
+        const auto lookup = [this](int32_t id) { return S(LookupText(id)); };
+        for (size_t r = 0; r < fill.Rows.size(); ++r) {
+            const auto found = byId.find(fill.Rows[r].Id);
+            QString rules;
+            if (found != byId.end()) {
+                const TParameterRow& row = *found->second;
+                const std::string factory =
+                    IsSelectType(row.type)
+                        ? OptionDisplayText(row.type, row.factory, OptionListTable_, lookup).Caption
+                        : row.factory;
+                rules = Q(RowRulesText(row, texts, factory));
+            }
+            ShowGridRow(static_cast<int>(r), fill.Rows[r], rules);
+        }
         for (const int32_t symbol : fill.NodeSymbols)
             SetNodeIcon(nodeId, symbol);
     }
@@ -154,12 +193,20 @@ void TMainForm::FillParameterGrid(int nodeId, int level) {
         ParameterStringGrid_->setFocus();
 }
 
-void TMainForm::ShowGridRow(int row, const TGridRow& cells) {
+void TMainForm::ShowGridRow(int row, const TGridRow& cells, const QString& rules) {
     const std::string* texts[] = {&cells.Caption, &cells.Display, &cells.Id,
                                   &cells.Type,    &cells.RW,      &cells.Value};
     for (int column = 0; column < 6; ++column)
         SetCellText(column, row, Q(*texts[column]));
     SetShownValue(row, Q(cells.Value));
+    ParameterStringGrid_->item(row, gcValue)->setData(kRulesRole, rules);
+    for (int column : {gcCaption, gcDisplay}) {
+        QTableWidgetItem* item = ParameterStringGrid_->item(row, column);
+        if (!rules.isEmpty())
+            item->setToolTip(item->text() + QLatin1Char('\n') + rules);
+    }
+    if (EditedIds_.count(Q(cells.Id).toInt()) > 0)
+        MarkEditedRow(row);
     // Only typed values are edited in the cell; options go through the list.
     if (IsEditableCell(gcDisplay, cells) && !IsSelectType(cells.Type)) {
         QTableWidgetItem* value = ParameterStringGrid_->item(row, gcDisplay);
@@ -186,6 +233,8 @@ void TMainForm::ParameterStringGridSelectCell(int column, int row) {
     CurrentRow_ = row;
     OldRowValue_ = CellText(gcValue, row);
     LogLine(QStringLiteral("OldRowValue.3 = ") + OldRowValue_);
+    if (!FillingGrid_)
+        ShowRowRules(row);
     const TGridRow cells = GridRowAt(row);
     if (!IsEditableCell(column, cells)) {
         ParameterStringGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -300,14 +349,71 @@ void TMainForm::EditingDoneAt(int row) {
     const TEditStore edit = EvaluateEdit(stored, EditedValueText(GridRowAt(row)),
                                          S(ShownValue(row)), CurrentSegmentId_);
     if (edit.Check.Corrected) {
+        // The cell shows the corrected value; the status bar says what became of the typed one.
+        const QString typed = Q(EditedValueText(GridRowAt(row)));
         SetCellText(gcDisplay, row, Q(edit.Check.Value));
         SetCellText(gcValue, row, Q(edit.Check.Value));
+        StatusPanels_[0]->setText(
+            Q(CorrectionText(stored, RuleTexts(), S(typed), edit.Check.Value)));
+        StatusPanels_[0]->setToolTip(StatusPanels_[0]->text());
     }
     if (!edit.Store)
         return;
     SetShownValue(row, Q(edit.Check.Value));
+    EditedIds_.insert(id.toInt());
     StoreEdit(edit);
     MarkChangedRows(GridNodeId_, GridLevel_);
+    if (CellText(gcId, row) == id)
+        MarkEditedRow(row);
+    // A label decides which rows apply and which pictures show: both follow at once.
+    if (!QString::fromStdString(stored.label).trimmed().isEmpty() && edit.Refresh != rkTree)
+        RefillAfterLabelChange();
+}
+
+void TMainForm::RefillAfterLabelChange() {
+    const QTreeWidgetItem* item = NodeTreeView_->currentItem();
+    if (!item || SelectedNodeId_ < 0)
+        return;
+    int level = 0;
+    for (const QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+        ++level;
+    // The user stays on the row the grid has moved to (by its parameter id), not on its index.
+    const int current = ParameterStringGrid_->currentRow();
+    const QString currentId = current >= 0 ? CellText(gcId, current) : QString();
+    const int column = std::max(ParameterStringGrid_->currentColumn(), 0);
+    {
+        const TRefreshScope refreshing(RefreshInProgress_);
+        FillParameterGrid(SelectedNodeId_, level);
+        showBeschaltung();
+    }
+    for (int row = 0; !currentId.isEmpty() && row < ParameterStringGrid_->rowCount(); ++row) {
+        if (CellText(gcId, row) == currentId) {
+            ParameterStringGrid_->setCurrentCell(row, column);
+            break;
+        }
+    }
+}
+
+void TMainForm::ShowRowRules(int row) {
+    const QTableWidgetItem* item = ParameterStringGrid_->item(row, gcValue);
+    const QString rules = item ? item->data(kRulesRole).toString() : QString();
+    if (rules.isEmpty())
+        return;
+    StatusPanels_[0]->setText(rules);
+    StatusPanels_[0]->setToolTip(rules);
+}
+
+void TMainForm::MarkEditedRow(int row) {
+    for (int column : {gcCaption, gcDisplay}) {
+        QTableWidgetItem* item = ParameterStringGrid_->item(row, column);
+        if (!item)
+            continue;
+        QFont font = ParameterStringGrid_->font();
+        font.setBold(true);
+        item->setFont(font);
+    }
+    if (QTableWidgetItem* caption = ParameterStringGrid_->item(row, gcCaption))
+        caption->setToolTip(caption->text() + QLatin1Char('\n') + rs_grid::rsgeaendert.Text());
 }
 
 QString TMainForm::ShownValue(int row) const {

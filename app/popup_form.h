@@ -7,9 +7,12 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The shared progress window of long passes. Shown by StartProgress; every step rearms a
 // watchdog, and a window that gets no step for its interval (10 s) finishes and hides itself.
+// A maximum of 0 shows a busy bar (work whose amount is not known yet). A cancellable pass gets
+// a Cancel button; the pass asks CancelRequested between its requests.
 class TPopupForm : public QDialog, public TProgressSink {
     Q_OBJECT
 public:
@@ -18,9 +21,15 @@ public:
     void StartProgress(const QString& caption, int maximum) override;
     void StepProgress(int position) override;
     void FinishProgress() override;
+    void ShowDetail(const QString& text) override;
+    bool CancelRequested() const override { return CancelRequested_; }
+    // The next pass can be stopped: the window shows a Cancel button until it finishes.
+    void SetCancellable(bool on);
 
     QLabel* LabelCaption() const { return LabelCaption_; }
     QProgressBar* Balken() const { return Balken_; }
+    QLabel* LabelDetail() const { return LabelDetail_; }
+    QPushButton* CancelButton() const { return CancelButton_; }
     QTimer& Timer1() { return Timer1_; }
 
     int WatchdogInterval() const { return WatchdogInterval_; }
@@ -31,6 +40,9 @@ private:
 
     QLabel* LabelCaption_;
     QProgressBar* Balken_;
+    QLabel* LabelDetail_;
+    QPushButton* CancelButton_;
+    bool CancelRequested_ = false;
     QTimer Timer1_;
     int WatchdogInterval_ = 10000;
 };

@@ -4,6 +4,7 @@
 #include "i18n/format_pattern.h"
 #include "i18n/strings_settings.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -70,6 +71,10 @@ void TSettingsForm::BuildWidgets() {
     LabelComPort_ = NewLabel("LabelComPort");
     ComboBoxComPort_ = new QComboBox(this);
     ComboBoxComPort_->setObjectName(QStringLiteral("ComboBoxComPort"));
+    // A port the system does not list (a symbolic link to an adapter, a pseudo-terminal) can
+    // be typed as its path.
+    ComboBoxComPort_->setEditable(true);
+    ComboBoxComPort_->setInsertPolicy(QComboBox::NoInsert);
     LabelBaudRate_ = NewLabel("LabelBaudRate");
     ComboBoxBaudRate_ = new QComboBox(this);
     ComboBoxBaudRate_->setObjectName(QStringLiteral("ComboBoxBaudRate"));
@@ -91,6 +96,15 @@ void TSettingsForm::BuildWidgets() {
     Buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(Buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(Buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ButtonTest_ = Buttons_->addButton(QString(), QDialogButtonBox::ActionRole);
+    ButtonTest_->setObjectName(QStringLiteral("ButtonTest"));
+    ButtonTest_->setAutoDefault(false);
+    connect(ButtonTest_, &QPushButton::clicked, this, &TSettingsForm::ButtonTestClick);
+    LabelTestResult_ = NewLabel("LabelTestResult");
+    LabelTestResult_->setWordWrap(true);
+    LabelTestResult_->setTextFormat(Qt::PlainText);
+    LabelTestResult_->setMinimumWidth(360);
+    LabelTestResult_->hide();
 
     auto* title = new QHBoxLayout;
     title->addWidget(picture);
@@ -114,6 +128,7 @@ void TSettingsForm::BuildWidgets() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(title);
     layout->addLayout(form);
+    layout->addWidget(LabelTestResult_);
     layout->addWidget(Buttons_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     RadioButtonRTUChange();
@@ -134,6 +149,7 @@ void TSettingsForm::ApplyTexts() {
     LabelTimeout_->setText(rs_settings::rstimeout.Text());
     Buttons_->button(QDialogButtonBox::Ok)->setText(rs_settings::rsok.Text());
     Buttons_->button(QDialogButtonBox::Cancel)->setText(rs_settings::rscancel.Text());
+    ButtonTest_->setText(rs_settings::rstestconn.Text());
     const int framing = ComboBoxParity_->currentIndex();
     const QStringList texts = rs_settings::rsparityeven1s.Text().split(QLatin1Char(','));
     if (texts.size() == kFramings) {
@@ -160,9 +176,14 @@ void TSettingsForm::Fill(const TModbusSetting& setting, const QStringList& portI
     EditPort_->setText(QString::number(setting.Port));
     ComboBoxComPort_->clear();
     ComboBoxComPort_->addItems(portItems);
-    // A stored port that no longer exists selects no item.
+    // A stored port that no longer exists selects no item; its name stays in the field, so
+    // that OK keeps it.
     ComboBoxComPort_->setCurrentIndex(ComboBoxComPort_->findText(
         setting.COMPort.isEmpty() ? QStringLiteral("-") : setting.COMPort));
+    if (ComboBoxComPort_->currentIndex() < 0)
+        ComboBoxComPort_->setEditText(setting.COMPort);
+    LabelTestResult_->clear();
+    LabelTestResult_->hide();
     ComboBoxBaudRate_->setCurrentIndex(
         IndexIn(ComboBoxBaudRate_, setting.BaudRate, kDefaultBaudIndex));
     ComboBoxParity_->setCurrentIndex(IndexIn(ComboBoxParity_, setting.Parity));
@@ -177,8 +198,7 @@ TSettingsDialogChoice TSettingsForm::Choice() const {
                                                      : ProtocolDevice;
     choice.HostText = EditHost_->text();
     choice.PortText = EditPort_->text();
-    choice.PortItem =
-        ComboBoxComPort_->currentIndex() >= 0 ? ComboBoxComPort_->currentText() : QString();
+    choice.PortItem = ComboBoxComPort_->currentText().trimmed();
     choice.BaudIndex = ComboBoxBaudRate_->currentIndex();
     choice.FramingIndex = ComboBoxParity_->currentIndex();
     choice.Timeout = SpinEditTimeout_->value();
@@ -188,6 +208,24 @@ TSettingsDialogChoice TSettingsForm::Choice() const {
 void TSettingsForm::accept() {
     // Refused here, before anything is replaced: a value the port cannot take would otherwise
     // be stored and met again at every start.
+    if (CheckChoice())
+        TTranslatedDialog::accept();
+}
+
+void TSettingsForm::ButtonTestClick() {
+    if (!OnTestConnection || !CheckChoice())
+        return;
+    LabelTestResult_->setText(rs_settings::rstesting.Text());
+    LabelTestResult_->show();
+    ButtonTest_->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString result = OnTestConnection(Choice());
+    QApplication::restoreOverrideCursor();
+    ButtonTest_->setEnabled(true);
+    LabelTestResult_->setText(result);
+}
+
+bool TSettingsForm::CheckChoice() {
     QWidget* field = nullptr;
     QString problem;
     switch (CheckSettingsChoice(Choice())) {
@@ -200,13 +238,13 @@ void TSettingsForm::accept() {
         problem = FormatResource(rs_settings::rsportinvalid.Text(), {EditPort_->text()});
         break;
     case seNone:
-        TTranslatedDialog::accept();
-        return;
+        return true;
     }
     TDialogService::Instance().ShowError(this, windowTitle(), problem);
     field->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(field))
         edit->selectAll();
+    return false;
 }
 
 void TSettingsForm::RadioButtonRTUChange() {

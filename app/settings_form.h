@@ -4,11 +4,13 @@
 #include "devcomm/modbus_setting.h"
 
 #include <QStringList>
+#include <functional>
 
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
@@ -30,6 +32,13 @@ public:
 
     // OK: refuses, with a message, a host or port that the TCP port cannot take.
     void accept() override;
+
+    // "Test connection": tries the choice on the device and returns what to show; set by the
+    // communication command while the dialog is up.
+    std::function<QString(const TSettingsDialogChoice&)> OnTestConnection;
+    void ButtonTestClick();
+    QPushButton* ButtonTest() const { return ButtonTest_; }
+    QLabel* LabelTestResult() const { return LabelTestResult_; }
 
     // Enables the fields of the selected way (each label with its field).
     void RadioButtonRTUChange();
@@ -71,4 +80,7 @@ private:
     QSpinBox* SpinEditTimeout_ = nullptr;
     QLabel* LabelMs_ = nullptr;
     QDialogButtonBox* Buttons_ = nullptr;
+    QPushButton* ButtonTest_ = nullptr;
+    QLabel* LabelTestResult_ = nullptr;
+    bool CheckChoice();
 };

@@ -20,6 +20,19 @@ TDeviceTexts TranslatedDeviceTexts() {
     texts.AddressChangeFailed = rs_main::rsadressnderun.Text();
     texts.AddressNotWritten = rs_main::rsadrnichtgeschr.Text();
     texts.DeviceProtocol = rs_main::rsdevice.Text();
+    TCauseTexts& causes = texts.Causes;
+    causes.NoSerialPort = rs_main::rsursportkeine.Text();
+    causes.PortMissing = rs_main::rsursportfehlt.Text();
+    causes.PortBusy = rs_main::rsursportbelegt.Text();
+    causes.PortDenied = rs_main::rsursportrechte.Text();
+    causes.PortError = rs_main::rsursportfehler.Text();
+    causes.TcpRefused = rs_main::rsurstcpabgew.Text();
+    causes.TcpHost = rs_main::rsurstcphost.Text();
+    causes.TcpNoConnection = rs_main::rsurstcpzeit.Text();
+    causes.TcpError = rs_main::rsurstcpfehler.Text();
+    causes.NoAnswer = rs_main::rsurskeineantw.Text();
+    causes.BadAnswers = rs_main::rsursfalsch.Text();
+    causes.DeviceAnswered = rs_main::rsursgeraetantw.Text();
     // What a device says in its exception answer, in the user's language.
     texts.Results = {
         {ioAcknowledge, rs_main::rsdasgeraethat.Text()},

@@ -10,4 +10,8 @@ public:
     virtual void StartProgress(const QString& caption, int maximum) = 0;
     virtual void StepProgress(int position) = 0;
     virtual void FinishProgress() = 0;
+    // A line under the caption that says what is being done now (which node, which row).
+    virtual void ShowDetail(const QString& /*text*/) {}
+    // True once the user asked the pass to stop; a pass that can stop asks between requests.
+    virtual bool CancelRequested() const { return false; }
 };

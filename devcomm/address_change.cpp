@@ -50,8 +50,9 @@ TAddressOutcome ChangeDeviceAddress(TDatabaseSet& db, TDeviceContext& context, T
     db.Hooks().Log(
         QStringLiteral("Adressänderung von: %1 nach: %2").arg(oldAddress).arg(newAddress));
     link.SetAddress(oldAddress);
-    if (!IdentifyDevice(context, info)) {
-        context.Messages.ShowMessage(context.Texts.NoDeviceFound);
+    TProtocolIOResult failure = ioNone;
+    if (!IdentifyDevice(context, info, &failure)) {
+        context.Messages.ShowMessage(WithCause(context, context.Texts.NoDeviceFound, failure));
         return aoNoDevice;
     }
     link.OpenConnection();
@@ -73,8 +74,9 @@ TAddressOutcome ChangeDeviceAddress(TDatabaseSet& db, TDeviceContext& context, T
     link.Settle();
     const QString rfid = info.Rfid;
     const TDeviceInfo before = info;
-    if (!IdentifyDevice(context, info)) {
-        context.Messages.ShowMessage(context.Texts.NoDeviceFound);
+    failure = ioNone;
+    if (!IdentifyDevice(context, info, &failure)) {
+        context.Messages.ShowMessage(WithCause(context, context.Texts.NoDeviceFound, failure));
         link.CloseConnection();
         return aoNoDeviceAtNewAddress;
     }

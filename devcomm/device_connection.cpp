@@ -1,8 +1,12 @@
 #include "devcomm/device_connection.h"
 
+#include "modbus/platform/serial_line.h"
 #include "modbus/ui_thread.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -242,4 +246,34 @@ void TDeviceConnection::RestoreSettings() {
     RTUport.SetWriteReadDelay(saved.WriteReadDelay);
     RTUport.SetReadRetries(saved.SerialRetries);
     TCPport.SetReadRetries(saved.TcpRetries);
+}
+
+TFailureFacts TDeviceConnection::FailureFacts(TProtocolIOResult lastResult) {
+    TFailureFacts facts;
+    facts.Tcp = Setting_.Protocol == ProtocolTCP;
+    TCommPortDriver& port = PortOf(Setting_.Protocol);
+    facts.SerialPort = Setting_.COMPort;
+    const QFileInfo device(
+        QString::fromStdString(SerialDevicePath(facts.SerialPort.trimmed().toStdString())));
+    if (!facts.Tcp && !facts.SerialPort.trimmed().isEmpty())
+        facts.DeviceGroup = device.group();
+    facts.Endpoint = Setting_.Host + QLatin1Char(':') + QString::number(Setting_.Port);
+    facts.Station = StationOf(Setting_);
+    facts.TimeoutMs = Setting_.Timeout;
+    // A TCP port is active as soon as it is switched on; it is open once it is connected.
+    facts.PortOpen = port.Active() && port.IsPortReady();
+    facts.OsError = port.LastOSErrorNumber();
+    facts.OsErrorText = QString::fromStdString(port.LastOSErrorMessage());
+    // A port name the system does not know is refused before any open is tried.
+    if (!facts.Tcp && !facts.PortOpen && !device.exists())
+        facts.OsError = ENOENT;
+    facts.Result = lastResult;
+    return facts;
+}
+
+QString TDeviceConnection::DescribeFailure(TProtocolIOResult lastResult,
+                                           const TDeviceTexts& texts) {
+    TFailureFacts facts = FailureFacts(lastResult);
+    facts.ResultText = texts.ResultText(lastResult);
+    return FailureCause(facts, texts.Causes);
 }

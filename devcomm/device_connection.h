@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devcomm/bus_scan.h"
+#include "devcomm/failure_cause.h"
 #include "devcomm/modbus_setting.h"
 #include "modbus/modbus_rtu_driver.h"
 #include "modbus/modbus_tcp_driver.h"
@@ -53,6 +54,9 @@ public:
                                  const std::vector<uint16_t>& registers) override;
     QString DriverName() const override;
     void Detach() override { PLCBlockIdent.SetTag(-1); }
+    QString DescribeFailure(TProtocolIOResult lastResult, const TDeviceTexts& texts) override;
+    // What is known about the selected way's port and the last result.
+    TFailureFacts FailureFacts(TProtocolIOResult lastResult);
     // The settings' station address, which the passes change (read dialog, address change).
     void SetAddress(int address) override { Setting_.Address = address; }
     int Address() const override { return Setting_.Address; }

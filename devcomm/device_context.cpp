@@ -21,3 +21,9 @@ bool TLinkRegisterSource::ReadRegisters(int startRegister, int count,
         Context_.Link.ReadBlock(Context_.Link.Station(), startRegister - 40001, count, registers);
     return CheckReadResult(Context_, LastResult_) == ioOk;
 }
+
+QString WithCause(const TDeviceContext& context, const QString& message,
+                  TProtocolIOResult failure) {
+    const QString cause = context.Link.DescribeFailure(failure, context.Texts);
+    return cause.isEmpty() ? message : message + QLatin1Char('\n') + cause;
+}

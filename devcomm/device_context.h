@@ -28,6 +28,9 @@ inline TProtocolIOResult CheckWriteResult(TDeviceContext& context, TProtocolIORe
     return CheckResult(context, result, QStringLiteral("WRITE-Error: "));
 }
 
+// The message, followed by a line with the cause the link knows of the failure, when it knows one.
+QString WithCause(const TDeviceContext& context, const QString& message, TProtocolIOResult failure);
+
 // Reads the registers of parameter rows from the device at the link's station.
 class TLinkRegisterSource : public TRegisterSource {
 public:

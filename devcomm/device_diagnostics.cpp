@@ -234,8 +234,9 @@ TDeviceDiagStart TDeviceDiagnostics::Start(TDbQuery& templateQuery) {
     Rows_.clear();
     LastBits_.clear();
     Failing_.clear();
-    if (!IdentifyDevice(Context_, Info_)) {
-        Context_.Messages.ShowMessage(Context_.Texts.NoDeviceFound);
+    TProtocolIOResult failure = ioNone;
+    if (!IdentifyDevice(Context_, Info_, &failure)) {
+        Context_.Messages.ShowMessage(WithCause(Context_, Context_.Texts.NoDeviceFound, failure));
         return ddNoDevice;
     }
     if (OnIdentified)

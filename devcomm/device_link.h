@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devcomm/device_texts.h"
 #include "modbus/protocol_types.h"
 
 #include <QString>
@@ -38,4 +39,10 @@ public:
     // The way to the device and its station in a line, for the parameter history
     // ("Modbus TCP - 127.0.0.1 : 1502 @1"); empty when the link cannot say.
     virtual QString Description() const { return {}; }
+    // One line on why the last open or request failed (port busy, connection refused, no
+    // answer, ...); empty when the link knows nothing more.
+    virtual QString DescribeFailure(TProtocolIOResult /*lastResult*/,
+                                    const TDeviceTexts& /*texts*/) {
+        return QString();
+    }
 };

@@ -47,8 +47,9 @@ private:
 
 TReadPassResult TDeviceReadPass::Run() {
     TReadPassResult result;
-    if (!IdentifyDevice(Context_, Info_)) {
-        Context_.Messages.ShowMessage(Context_.Texts.NoDeviceFound);
+    TProtocolIOResult failure = ioNone;
+    if (!IdentifyDevice(Context_, Info_, &failure)) {
+        Context_.Messages.ShowMessage(WithCause(Context_, Context_.Texts.NoDeviceFound, failure));
         return result;
     }
     TNodeMatch match = FindDeviceNode();
@@ -78,13 +79,17 @@ TReadPassResult TDeviceReadPass::Run() {
     const TDbHooks& hooks = Db_.Hooks();
     hooks.Memo(QStringLiteral("Nodes: ") + JoinIds(ids));
     const int count = CountReadable(JoinIds(ids));
+    result.RowsTotal = count;
     hooks.Memo(QStringLiteral("Gesamte Kommunikationen: ") + QString::number(count));
     if (Progress_)
         Progress_->StartProgress(Context_.Texts.ReadDevice + QStringLiteral(" ..."), count);
     ReadCache.Clear();
     int position = 0;
-    for (int id : ids)
+    for (int id : ids) {
+        if (result.Cancelled)
+            break;
         ReadNode(id, match.SegmentId, position, result);
+    }
     if (Progress_)
         Progress_->FinishProgress();
     Context_.Link.CloseConnection();
@@ -174,13 +179,21 @@ void TDeviceReadPass::ReadNode(int nodeId, int segmentId, int& position, TReadPa
     TLinkRegisterSource source(Context_);
     QStringList statements;
     for (const TParameterRow& row : rows) {
-        if (Progress_)
+        // Stops between requests; what was read so far is stored below.
+        if (Progress_ && Progress_->CancelRequested()) {
+            result.Cancelled = true;
+            break;
+        }
+        if (Progress_) {
+            Progress_->ShowDetail(Captions.Detail(nodeId, row));
             Progress_->StepProgress(++position);
+        }
         source.ResetLastResult();
         const TArrResult value = DecodeParameter(row, ReadCache, source);
         if (value.Status == 0) {
             ++result.RowsRead;
         } else if (++result.RowsFailed == 1) {
+            result.FailedNode = Captions.NodeOf(nodeId);
             // No read failed: the row's block or byte place is malformed.
             const TProtocolIOResult read = source.LastResult();
             result.FirstProblem =
@@ -223,6 +236,14 @@ void TDeviceReadPass::ExecuteStatements(const QStringList& statements) {
         con.ExecTraced(sql, 14);
     }
     guard.Commit();
+}
+
+QString TPassCaptions::NodeOf(int nodeId) const {
+    return Node ? Node(nodeId) : QString::number(nodeId);
+}
+
+QString TPassCaptions::RowOf(const TParameterRow& row) const {
+    return Row ? Row(row) : QString::number(row.modreg);
 }
 
 int ProposedAddress(const QString& caption, int fallback) {

@@ -20,8 +20,23 @@ struct TReadPassResult {
     int NodeId = -1;        // the device node read into
     bool NodeAdded = false; // added from the template: the tree needs rebuilding
     int RowsRead = 0;
-    int RowsFailed = 0;   // stored as "Error"
-    QString FirstProblem; // "ID 17 (41011): <text>"
+    int RowsFailed = 0;     // stored as "Error"
+    QString FirstProblem;   // "ID 17 (41011): <text>"
+    int RowsTotal = 0;      // readable rows of the device node and its sub-nodes
+    bool Cancelled = false; // stopped by the user; the rows read before are stored
+    QString FailedNode;     // the caption of the node of the first failed row
+};
+
+// How the progress window names a node and a row while a pass works on them; by default the
+// node's id and the row's register.
+struct TPassCaptions {
+    std::function<QString(int nodeId)> Node;
+    std::function<QString(const TParameterRow& row)> Row;
+    QString NodeOf(int nodeId) const;
+    QString RowOf(const TParameterRow& row) const;
+    QString Detail(int nodeId, const TParameterRow& row) const {
+        return NodeOf(nodeId) + QStringLiteral(": ") + RowOf(row);
+    }
 };
 
 // The device node that the identified device belongs to.
@@ -44,6 +59,7 @@ public:
 
     void SetProgress(TProgressSink* progress) { Progress_ = progress; }
     std::function<void()> OnClearMemo;
+    TPassCaptions Captions;
 
     TReadPassResult Run();
 

@@ -7,8 +7,9 @@
 TDeviceSnapshot ReadDeviceSnapshot(TDeviceContext& context, TDeviceInfo& info,
                                    const TParameterSet& node, TProgressSink* progress) {
     TDeviceSnapshot snapshot;
-    if (!IdentifyDevice(context, info)) {
-        context.Messages.ShowMessage(context.Texts.NoDeviceFound);
+    TProtocolIOResult failure = ioNone;
+    if (!IdentifyDevice(context, info, &failure)) {
+        context.Messages.ShowMessage(WithCause(context, context.Texts.NoDeviceFound, failure));
         return snapshot;
     }
     TParameterSetHeader& h = snapshot.Set.Header;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devcomm/failure_cause.h"
 #include "modbus/protocol_types.h"
 
 #include <QString>
@@ -25,6 +26,7 @@ struct TDeviceTexts {
     QString AddressChangeFailed = QStringLiteral("Adressänderung fehlgeschlagen");
     QString AddressNotWritten = QStringLiteral("Die neue Adresse wurde nicht geschrieben: %s");
     QString DeviceProtocol = QStringLiteral("Device");
+    TCauseTexts Causes;
     // Results with a text in the current language; the others keep the stack's English text.
     std::map<TProtocolIOResult, QString> Results;
 

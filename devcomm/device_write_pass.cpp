@@ -43,8 +43,9 @@ std::vector<uint16_t> RegistersOf(std::span<const uint8_t> bytes, int count) {
 
 TWriteOutcome TDeviceWritePass::Run(int deviceId) {
     Counts = {};
-    if (!IdentifyDevice(Context_, Info_)) {
-        Context_.Messages.ShowMessage(Context_.Texts.NoDeviceFound);
+    TProtocolIOResult failure = ioNone;
+    if (!IdentifyDevice(Context_, Info_, &failure)) {
+        Context_.Messages.ShowMessage(WithCause(Context_, Context_.Texts.NoDeviceFound, failure));
         return woNoDevice;
     }
     if (Info_.ParameterSet > 0)
@@ -74,12 +75,16 @@ TWriteOutcome TDeviceWritePass::Run(int deviceId) {
     const TDbHooks& hooks = Db_.Hooks();
     hooks.Memo(QStringLiteral("Nodes: ") + JoinIds(ids));
     const int count = OnlyRows_ ? static_cast<int>(OnlyRows_->size()) : CountWritable(JoinIds(ids));
+    Counts.RowsTotal = count;
     hooks.Memo(QStringLiteral("Gesamte Kommunikationen: ") + QString::number(count));
     if (Progress_)
         Progress_->StartProgress(Context_.Texts.WriteDevice + QStringLiteral(" ..."), count);
     int position = 0;
-    for (int id : ids)
+    for (int id : ids) {
+        if (Counts.Cancelled)
+            break;
         WriteNode(id, position);
+    }
     // The closing command; its answer is not examined.
     Context_.Link.WriteBlock(Context_.Link.Station(), Context_.LastWriteFunction, 8212, {67});
     if (Progress_)
@@ -122,10 +127,18 @@ void TDeviceWritePass::WriteNode(int nodeId, int& position) {
     for (const std::string& line : LabelLogLines(labels, lmWrite))
         hooks.Memo(Q(line));
     for (const TParameterRow& row : rows) {
-        if (Progress_)
-            Progress_->StepProgress(++position);
         if ((row.access & 2) != 2 || (OnlyRows_ && !OnlyRows_->count(row.id)))
             continue;
+        // Stops between requests; a block whose rows are encoded already is still written below.
+        if (Progress_ && Progress_->CancelRequested()) {
+            Counts.Cancelled = true;
+            break;
+        }
+        // Only writable rows count, as the maximum does.
+        if (Progress_) {
+            Progress_->ShowDetail(Captions.Detail(nodeId, row));
+            Progress_->StepProgress(++position);
+        }
         if (!TrimText(row.cond).empty()) {
             if (!labels.Find(TrimText(row.cond)))
                 continue;
@@ -155,17 +168,20 @@ bool TDeviceWritePass::SkipUnencodable(const TParameterRow& row) {
     ++Counts.RowsNotWritten;
     ++Counts.Failed;
     const QString value = Q(row.value);
-    if (Counts.FirstProblem.isEmpty())
-        Counts.FirstProblem = QStringLiteral("ID %1 (%2): %3")
-                                  .arg(row.id)
-                                  .arg(row.modreg)
-                                  .arg(value.isEmpty() ? QStringLiteral("''") : value);
+    NoteProblem(row, value.isEmpty() ? QStringLiteral("''") : value);
     Db_.Hooks().Memo(QStringLiteral("ID: %1, %2 (%3) => nicht gelesen, nicht geschrieben: ")
                          .arg(row.id)
                          .arg(row.modreg)
                          .arg(row.regcnt) +
                      value);
     return true;
+}
+
+void TDeviceWritePass::NoteProblem(const TParameterRow& row, const QString& text) {
+    if (!Counts.FirstProblem.isEmpty())
+        return;
+    Counts.FirstProblem = QStringLiteral("ID %1 (%2): %3").arg(row.id).arg(row.modreg).arg(text);
+    Counts.FailedNode = Captions.NodeOf(row.pid);
 }
 
 void TDeviceWritePass::FlushAtNodeEnd() {
@@ -187,9 +203,8 @@ void TDeviceWritePass::CountRows(const std::vector<TParameterRow>& rows, bool wr
     }
     Counts.RowsFailed += n;
     Counts.Failed += n;
-    if (Counts.FirstProblem.isEmpty() && !rows.empty())
-        Counts.FirstProblem =
-            QStringLiteral("ID %1 (%2): %3").arg(rows[0].id).arg(rows[0].modreg).arg(failure);
+    if (!rows.empty())
+        NoteProblem(rows[0], failure);
 }
 
 TArrResult TDeviceWritePass::WriteParameterRow(const TParameterRow& row) {

@@ -3,6 +3,7 @@
 #include "db/database_set.h"
 #include "devcomm/device_context.h"
 #include "devcomm/device_info.h"
+#include "devcomm/device_read_pass.h"
 #include "params/arr_para_cache.h"
 #include "params/arr_result.h"
 #include "params/parameter_row.h"
@@ -26,6 +27,9 @@ struct TWriteCounts {
     int RowsFailed = 0;     // its write failed, or its block could not be read
     int RowsNotWritten = 0; // its stored value is no value of its type ("Error" after a read)
     QString FirstProblem;   // "ID 17 (41011): <text>"
+    QString FailedNode;     // the caption of the node of the first problem
+    int RowsTotal = 0;      // writable rows of the device node and its sub-nodes
+    bool Cancelled = false; // stopped by the user after the request under way
 };
 
 // "Write to device": identifies the connected device, makes sure it is the device of the chosen
@@ -41,6 +45,7 @@ public:
     void SetProgress(TProgressSink* progress) { Progress_ = progress; }
     // The title of the confirmation box: the brand's program name.
     void SetProgName(const QString& name) { ProgName_ = name; }
+    TPassCaptions Captions;
 
     // Writes only the rows with these ids (those that differ from what the device holds);
     // every other row is passed over as if it were not writable. Nothing: every row.
@@ -69,6 +74,7 @@ private:
     void CountRows(const std::vector<TParameterRow>& rows, bool written, const QString& failure);
     bool SkipUnencodable(const TParameterRow& row);
     void FlushAtNodeEnd();
+    void NoteProblem(const TParameterRow& row, const QString& text);
 
     TDatabaseSet& Db_;
     TDeviceContext& Context_;

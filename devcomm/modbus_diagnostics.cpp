@@ -84,8 +84,9 @@ std::optional<TBusCounters> DecodeBusCounters(const std::vector<uint16_t>& regis
 TBusDiagStart TModbusDiagnostics::Start() {
     Step_ = 0;
     Failing_ = false;
-    if (!IdentifyDevice(Context_, Info_)) {
-        Context_.Messages.ShowMessage(Texts_.NoDeviceFound);
+    TProtocolIOResult failure = ioNone;
+    if (!IdentifyDevice(Context_, Info_, &failure)) {
+        Context_.Messages.ShowMessage(WithCause(Context_, Texts_.NoDeviceFound, failure));
         return bdNoDevice;
     }
     if (!HasBusDiagnostics(static_cast<uint16_t>(Info_.Variant << 8 | Info_.DeviceType))) {

@@ -2,6 +2,7 @@
 
 #include "params/copy_to_statement.h"
 #include "params/decimal_text.h"
+#include "params/edit_hints.h"
 #include "params/parameter_codec.h"
 #include "params/sql_text.h"
 #include "params/text_util.h"
@@ -90,7 +91,7 @@ TGridRow GridRowOf(const TParameterRow& row, TOptionCatalog& options, const TTex
                    std::vector<int32_t>& symbols) {
     TGridRow cells;
     cells.Caption = lookupText ? lookupText(row.textID) : std::string();
-    cells.Display = row.value;
+    cells.Display = FirmwareDisplay(row).value_or(row.value);
     if (IsSelectType(row.type)) {
         const TOptionDisplay option = OptionDisplayText(row.type, row.value, options, lookupText);
         cells.Display = option.Caption;

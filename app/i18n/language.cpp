@@ -25,5 +25,6 @@ QString HelpBaseAddress(const QString& webhelpUrl, const QString& code) {
 
 QString SetLanguage(const QString& code, const QString& webhelpUrl) {
     TranslateUnit(QStringLiteral("main"), code);
+    TranslateUnit(QStringLiteral("grid"), code);
     return HelpBaseAddress(webhelpUrl, code);
 }

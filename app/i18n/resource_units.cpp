@@ -5,6 +5,7 @@
 #include "i18n/strings_cli.h"
 #include "i18n/strings_dbpage.h"
 #include "i18n/strings_devicediag.h"
+#include "i18n/strings_grid.h"
 #include "i18n/strings_history.h"
 #include "i18n/strings_main.h"
 #include "i18n/strings_modbusdiag.h"
@@ -16,7 +17,7 @@ const std::vector<TResourceUnit*>& AllResourceUnits() {
     static const std::vector<TResourceUnit*> units{
         &rs_main::Unit(),     &rs_about::Unit(),   &rs_modbusdiag::Unit(), &rs_devicediag::Unit(),
         &rs_settings::Unit(), &rs_address::Unit(), &rs_report::Unit(),     &rs_cli::Unit(),
-        &rs_scanbus::Unit(),  &rs_history::Unit(), &rs_dbpage::Unit(),
+        &rs_scanbus::Unit(),  &rs_history::Unit(), &rs_dbpage::Unit(),     &rs_grid::Unit(),
     };
     return units;
 }

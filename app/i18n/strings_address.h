@@ -8,7 +8,9 @@
     X(rsselectaddres, "Select Address") \
     X(rsnewmodbusadd, "New Modbus address") \
     X(rsok, "OK") \
-    X(rscancel, "Cancel")
+    X(rscancel, "Cancel") \
+    X(rsfrageaend, "Adresse %s auf %s aendern? Das Geraet antwortet danach nur noch unter der neuen Adresse.") \
+    X(rsadrgeaendert, "Die Adresse wurde von %s auf %s geaendert.")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_address, PARSETTA_RS_ADDRESS)

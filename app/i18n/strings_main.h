@@ -74,7 +74,23 @@
     X(rskeinwegdurch, "Kein Weg durch das Gateway zum Geraet.") \
     X(rsdasgeraethin, "Das Geraet hinter dem Gateway antwortet nicht.") \
     X(rsdiebenutzerda, "Die Benutzerdatenbank %s wird schon von einem anderen Programm benutzt: %s (Prozess %s auf %s). Es kann nur ein Programm zugleich mit ihr arbeiten.") \
-    X(rsderuecksicherung, "Die Benutzerdatenbank wird gerade von einem anderen Prozess gelesen oder geschrieben; die Ruecksicherung wurde nicht ausgefuehrt: %s")
+    X(rsderuecksicherung, "Die Benutzerdatenbank wird gerade von einem anderen Prozess gelesen oder geschrieben; die Ruecksicherung wurde nicht ausgefuehrt: %s") \
+    X(rsursportkeine, "Keine serielle Schnittstelle gewaehlt (Einstellungen > Kommunikation).") \
+    X(rsursportfehlt, "Die serielle Schnittstelle %s gibt es nicht (Adapter eingesteckt?).") \
+    X(rsursportbelegt, "Die serielle Schnittstelle %s wird von einem anderen Programm benutzt.") \
+    X(rsursportrechte, "Kein Zugriff auf %s: Mitglied der Gruppe %s werden und neu anmelden.") \
+    X(rsursportfehler, "Die serielle Schnittstelle %s laesst sich nicht oeffnen: %s") \
+    X(rsurstcpabgew, "Verbindung zu %s abgewiesen (dort wartet kein Modbus-TCP-Server).") \
+    X(rsurstcphost, "Host %s nicht gefunden oder nicht erreichbar.") \
+    X(rsurstcpzeit, "Keine Verbindung zu %s innerhalb der Zeitgrenze.") \
+    X(rsurstcpfehler, "Keine Verbindung zu %s: %s") \
+    X(rsurskeineantw, "Keine Antwort von Adresse %s innerhalb von %s ms: Adresse, Leitungseinstellungen oder Verdrahtung pruefen.") \
+    X(rsursfalsch, "Antworten mit falschen Pruefsummen oder von einer anderen Station: Leitungseinstellungen (Baudrate, Paritaet) oder Verdrahtung?") \
+    X(rsursgeraetantw, "Das Geraet antwortete: %s") \
+    X(rslesenabgebr, "Lesen abgebrochen nach %s von %s Parametern; die gelesenen Werte sind gespeichert.") \
+    X(rsschreibabgebr, "Schreiben abgebrochen nach %s von %s Parametern; die uebrigen wurden nicht geschrieben.") \
+    X(rsbetrknoten, "Betroffener Knoten: %s") \
+    X(rsverbinde, "Verbinde: %s")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_main, PARSETTA_RS_MAIN)

@@ -22,7 +22,10 @@
     X(rsparityeven1s, "Parity Even / 1 Stop bit,Parity Odd / 1 Stop bit," \
                       "Parity None / 2 Stop bits,Parity None 7 1 Stop bit") \
     X(rshostinvalid, "\"%s\" ist weder eine IPv4-Adresse noch ein Rechnername.") \
-    X(rsportinvalid, "Die Portnummer \"%s\" muss zwischen 1 und 65535 liegen.")
+    X(rsportinvalid, "Die Portnummer \"%s\" muss zwischen 1 und 65535 liegen.") \
+    X(rstestconn, "Verbindung testen") \
+    X(rstesting, "Teste die Verbindung ...") \
+    X(rstestok, "Verbindung in Ordnung: %s (Firmware %s) antwortet an Adresse %s.")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_settings, PARSETTA_RS_SETTINGS)

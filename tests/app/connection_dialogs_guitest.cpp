@@ -33,11 +33,32 @@ private slots:
         // Outside the lists the port runs at 19200 baud, 8 Even 1: the lists say so.
         QCOMPARE(form.ComboBoxBaudRate()->currentText(), QStringLiteral("19200"));
         QCOMPARE(form.ComboBoxParity()->currentIndex(), 0);
-        // A stored port that no longer exists selects no item; OK then stores none.
+        // A stored port that no longer exists selects no item, but OK keeps its name: the
+        // adapter may be back by the next command.
         QCOMPARE(form.ComboBoxComPort()->currentIndex(), -1);
         const TModbusSetting chosen = SettingsFromDialog(s, form.Choice());
         QCOMPARE(chosen.BaudRate, 6);
-        QCOMPARE(chosen.COMPort, QString());
+        QCOMPARE(chosen.COMPort, QStringLiteral("ttyGONE"));
+    }
+
+    void settingsDialogTakesATypedSerialPath() {
+        TSettingsForm form;
+        TModbusSetting s;
+        s.Protocol = ProtocolRTU;
+        s.COMPort = QStringLiteral("ttyS0");
+        form.Fill(s, {"-", "ttyS0", "ttyUSB0"});
+        QCOMPARE(form.ComboBoxComPort()->currentText(), QStringLiteral("ttyS0"));
+        // Typed as a person types: the field is cleared, the path typed, then OK.
+        form.show();
+        QLineEdit* edit = form.ComboBoxComPort()->lineEdit();
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral(" /dev/serial/by-id/usb-rs485 "));
+        QCOMPARE(SettingsFromDialog(s, form.Choice()).COMPort,
+                 QStringLiteral("/dev/serial/by-id/usb-rs485"));
+        // "-" still means none.
+        form.ComboBoxComPort()->setCurrentIndex(0);
+        QCOMPARE(SettingsFromDialog(s, form.Choice()).COMPort, QString());
     }
 
     void settingsDialogRefusesWhatTheTcpPortCannotTake() {

@@ -6,16 +6,23 @@
 #include "app/address_form.h"
 #include "app/app_windows.h"
 #include "app/dialog_service.h"
+#include "app/popup_form.h"
 #include "app/settings_form.h"
 #include "devsim_process.h"
+#include "i18n/format_pattern.h"
 #include "i18n/resource_string.h"
+#include "i18n/strings_address.h"
 #include "i18n/strings_main.h"
+#include "i18n/strings_settings.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -184,6 +191,35 @@ private slots:
         QVERIFY(FindAction(Form.get(), "MenuItemDiagModbus")->isEnabled());
     }
 
+    void testConnectionTriesTheChoiceAndKeepsTheSettings() {
+        StartAll();
+        const TModbusSetting before = Form->Settings().Modbus;
+        QString works, refused;
+        WhenShown<TSettingsForm>(AppWindows().SettingsForm, [&](TSettingsForm* form) {
+            form->RadioButtonTCP()->setChecked(true);
+            form->EditHost()->setText(QStringLiteral("127.0.0.1"));
+            form->EditPort()->setText(QString::number(Port));
+            QTest::mouseClick(form->ButtonTest(), Qt::LeftButton);
+            works = form->LabelTestResult()->text();
+            form->EditPort()->setText(QString::number(Port == 65535 ? 1 : Port + 1));
+            QTest::mouseClick(form->ButtonTest(), Qt::LeftButton);
+            refused = form->LabelTestResult()->text();
+            form->reject();
+        });
+        FindAction(Form.get(), "MenuItemCommunication")->trigger();
+        const QString ok = rs_settings::rstestok.Text();
+        QVERIFY2(works.startsWith(ok.left(ok.indexOf(QStringLiteral("%s")))), qPrintable(works));
+        QVERIFY2(works.endsWith(FormatResource(ok.mid(ok.lastIndexOf(QStringLiteral("%s"))),
+                                               {QStringLiteral("1")})),
+                 qPrintable(works));
+        QVERIFY2(refused.startsWith(rs_main::rsnodevicefoun.Text() + QLatin1Char('\n')),
+                 qPrintable(refused));
+        // Trying changes nothing: the settings, the ports and the status bar stay as they were.
+        QCOMPARE(Form->Settings().Modbus, before);
+        QCOMPARE(Form->DeviceConnection().Setting(), before);
+        QVERIFY(!Form->DeviceConnection().TCPport.Active());
+    }
+
     void cancelledSettingsChangeNothing() {
         StartAll();
         const TModbusSetting before = Form->Settings().Modbus;
@@ -280,6 +316,60 @@ private slots:
         QCOMPARE(Value(db, filter), device);
     }
 
+    void refusedConnectionIsNamed() {
+        StartAll();
+        ChooseTcp();
+        // A port where nobody listens any more.
+        const QString noDevice = rs_main::rsnodevicefoun.Text() + QLatin1Char('\n');
+        Sim.reset();
+        ReadAt(1);
+        QCOMPARE(
+            TDialogService::Instance().Messages(),
+            QStringList{noDevice + FormatResource(rs_main::rsurstcpabgew.Text(),
+                                                  {QStringLiteral("127.0.0.1:%1").arg(Port)})});
+    }
+
+    void readCanBeFollowedAndCancelled() {
+        StartAll();
+        ChooseTcp();
+        ReadAt(1);
+        const QString db = UserDb(*F);
+        Execute(db, QStringLiteral("UPDATE mb_parameter SET value='stale'"));
+        TDialogService::Instance().ClearMessages();
+        // The progress window names what it reads; Cancel is pressed after a few rows.
+        TPopupForm* popup = AppWindows().PopupForm;
+        QString detail;
+        QTimer probe;
+        probe.setInterval(1);
+        connect(&probe, &QTimer::timeout, Form.get(), [&] {
+            if (!popup->isVisible() || popup->Balken()->maximum() == 0 ||
+                popup->Balken()->value() < 3 || !popup->CancelButton()->isVisible())
+                return;
+            probe.stop();
+            detail = popup->LabelDetail()->text();
+            QTest::mouseClick(popup->CancelButton(), Qt::LeftButton);
+        });
+        probe.start();
+        ReadAt(1);
+        QVERIFY2(detail.startsWith(QStringLiteral("[ 1 ]")), qPrintable(detail));
+        const QString id = DeviceId(db);
+        const QString rows = "SELECT count(*) FROM mb_parameter WHERE (access & 1)=1 AND pid IN"
+                             " (SELECT id FROM mb_node WHERE id=" +
+                             id + " OR parentID=" + id + ")";
+        const QString read = Value(db, rows + " AND value<>'stale'");
+        const QString readable = Value(db, rows);
+        QVERIFY2(read.toInt() >= 3 && read.toInt() < readable.toInt(), qPrintable(read));
+        QVERIFY(!Form->DeviceConnection().TCPport.Active());
+        const QStringList messages = TDialogService::Instance().Messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(
+            messages[0].startsWith(FormatResource(rs_main::rslesenabgebr.Text(), {read, readable})),
+            qPrintable(messages[0]));
+        QVERIFY(Form->StatusPanelText(0).startsWith(messages[0].section(QLatin1Char(';'), 0, 0)));
+        // The grid was refilled with what was read.
+        QVERIFY(Form->NodeTreeView()->isEnabled());
+    }
+
     void secondCommandDuringAPassIsRefused() {
         StartAll();
         ChooseTcp();
@@ -358,9 +448,35 @@ private slots:
         ReadAt(1);
         const QString db = UserDb(*F);
         const QString id = DeviceId(db);
-        AnswerAddress(1, 5);
+        // The tool bar's and the menu's command propose the selected device's address too,
+        // in the first field, focused with its text selected.
+        bool proposed = false;
+        WhenShown<TAddressForm>(AppWindows().AddressForm, [&](TAddressForm* f) {
+            proposed = f->SpinEditAddress()->value() == 1 && f->SpinEditAddress()->hasFocus() &&
+                       f->SpinEditAddress()->findChild<QLineEdit*>()->selectedText() ==
+                           QStringLiteral("1");
+            f->SpinEditNewAddress()->setValue(5);
+            f->accept();
+        });
+        // Not the address last used: the selected device's.
+        Form->ModbusSetting().Address = 7;
+        // It asks before it sends; No sends nothing.
+        const std::int64_t sent = Form->DeviceConnection().TCPport.TXBytes();
         FindAction(Form.get(), "MenuItemChangeAddress")->trigger();
-        QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
+        QVERIFY(proposed);
+        const QString question = FormatResource(rs_address::rsfrageaend.Text(),
+                                                {QStringLiteral("1"), QStringLiteral("5")});
+        QCOMPARE(TDialogService::Instance().Messages(), QStringList{question});
+        QCOMPARE(Form->DeviceConnection().TCPport.TXBytes(), sent);
+        TDialogService::Instance().ClearMessages();
+        AnswerAddress(1, 5);
+        TDialogService::Instance().QueueAnswer(true);
+        FindAction(Form.get(), "MenuItemChangeAddress")->trigger();
+        QCOMPARE(TDialogService::Instance().Messages(), QStringList{question});
+        QCOMPARE(Form->StatusPanelText(0),
+                 FormatResource(rs_address::rsadrgeaendert.Text(),
+                                {QStringLiteral("1"), QStringLiteral("5")}));
+        TDialogService::Instance().ClearMessages();
         QCOMPARE(Value(db, "SELECT addr FROM mb_node WHERE id=" + id), QStringLiteral("5"));
         QCOMPARE(Value(db, "SELECT value FROM mb_parameter WHERE pid=" + id + " AND modreg=45010"),
                  QStringLiteral("5"));
@@ -379,7 +495,11 @@ private slots:
         StartAll();
         ChooseTcp();
         ReadAt(9);
-        QCOMPARE(TDialogService::Instance().Messages().join("|"), rs_main::rsnodevicefoun.Text());
+        // The message keeps its text and names the cause on a second line.
+        QCOMPARE(TDialogService::Instance().Messages(),
+                 QStringList{rs_main::rsnodevicefoun.Text() + QLatin1Char('\n') +
+                             FormatResource(rs_main::rsurskeineantw.Text(),
+                                            {QStringLiteral("9"), QStringLiteral("1500")})});
         QCOMPARE(Value(UserDb(*F), "SELECT count(*) FROM mb_node WHERE parentID=0"),
                  QStringLiteral("0"));
         // The pop-up command proposes the address of the item under the mouse, not the last one

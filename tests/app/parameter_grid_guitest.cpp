@@ -5,6 +5,8 @@
 #include "app/add_form.h"
 #include "app/app_windows.h"
 #include "app/dialog_service.h"
+#include "i18n/format_pattern.h"
+#include "i18n/strings_grid.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -169,7 +171,80 @@ private slots:
     void openEditIsStoredByEveryWayOutOfTheGrid();
     void failedRebuildsEndTheRefreshAndStillRedrawTheWiring();
     void writableValuesAreMarkedAndLongNodesGrowTheGrid();
+    void editingShowsItsRulesAndMarksEditedRows();
+    void labelChoiceRefillsTheGridAtOnce();
 };
+
+void TParameterGridTest::editingShowsItsRulesAndMarksEditedRows() {
+    TGuiFixture f;
+    MakeBundledTemplate(f);
+    auto form = f.Start({"/KOLVANE"});
+    AddDevice(*form, "KUT 10 Universaltransmitter (ab");
+    QVERIFY(Device(*form));
+    form->NodeTreeView()->setCurrentItem(Device(*form)->child(0));
+    QTableWidget* grid = form->ParameterStringGrid();
+    const int filter = RowOf(*form, "Filterzeit (0,1 s)"); // UINT16, 0..600
+    const int start = RowOf(*form, "Messbereichsanfang");
+    const QString range = FormatResource(rs_grid::rsbereich.Text(), {"0", "600"});
+    // The row's rules: in its tooltip, and in the status bar once the row is selected.
+    QVERIFY2(grid->item(filter, cDisplay)->toolTip().contains(range),
+             qPrintable(grid->item(filter, cDisplay)->toolTip()));
+    grid->setCurrentCell(filter, cDisplay);
+    QVERIFY2(form->StatusPanelText(0).startsWith(range), qPrintable(form->StatusPanelText(0)));
+    QVERIFY(form->StatusPanelText(0).contains(
+        FormatResource(rs_grid::rswerkseinst.Text(), {Cell(*form, filter, cValue)})));
+    // An option row names its factory choice by its caption.
+    grid->setCurrentCell(0, cDisplay);
+    QVERIFY2(form->StatusPanelText(0).contains(
+                 FormatResource(rs_grid::rswerkseinst.Text(), {QStringLiteral("4–20 mA")})),
+             qPrintable(form->StatusPanelText(0)));
+
+    // A corrected value: the status bar says what was typed, what was stored and why.
+    TypeInto(*form, filter, "9999");
+    QCOMPARE(Cell(*form, filter, cDisplay), QStringLiteral("600"));
+    QCOMPARE(form->StatusPanelText(0),
+             FormatResource(rs_grid::rskorrigiert.Text(), {"9999", "600", range}));
+
+    // The edited row is marked, also after the node is shown again, and only that row.
+    const auto bold = [&](int row) { return grid->item(row, cCaption)->font().bold(); };
+    QVERIFY(bold(filter));
+    QVERIFY(!bold(start));
+    form->NodeTreeView()->setCurrentItem(Device(*form));
+    form->NodeTreeView()->setCurrentItem(Device(*form)->child(0));
+    QVERIFY(bold(RowOf(*form, "Filterzeit (0,1 s)")));
+    QVERIFY(!bold(RowOf(*form, "Messbereichsanfang")));
+    QVERIFY(form->EditedSinceLastPass(Cell(*form, filter, cId).toInt()));
+}
+
+void TParameterGridTest::labelChoiceRefillsTheGridAtOnce() {
+    TGuiFixture f;
+    MakeBundledTemplate(f);
+    auto form = f.Start({"/KOLVANE"});
+    AddDevice(*form, "KUT 10 Universaltransmitter (ab");
+    QVERIFY(Device(*form));
+    form->NodeTreeView()->setCurrentItem(Device(*form)->child(0));
+    QVERIFY(!Captions(*form).contains(QStringLiteral("Anschlussart")));
+    QTableWidget* grid = form->ParameterStringGrid();
+    // The input type (a label) becomes a resistance thermometer: its rows appear at once,
+    // without selecting the node again, and the wiring view is redrawn.
+    grid->setCurrentCell(0, cDisplay);
+    const auto drawn = [&] {
+        return form->Memo1()->toPlainText().count(QStringLiteral("--- showBeschaltung ---"));
+    };
+    const qsizetype drawnBefore = drawn();
+    form->OpenOptionList();
+    QComboBox* list = form->SelectComboBox();
+    QTRY_VERIFY(list->view()->isVisible());
+    list->setCurrentIndex(3);
+    emit list->activated(3);
+    QTRY_VERIFY(!list->view()->isVisible());
+    QCOMPARE(StoredValue(f, *form, 0), OptionValue(f, QStringLiteral("SELECT_UT_INPUT"), 3));
+    QVERIFY2(Captions(*form).contains(QStringLiteral("Anschlussart")),
+             qPrintable(Captions(*form).join(',')));
+    QVERIFY(!Captions(*form).contains(QStringLiteral("Messbereichsanfang")));
+    QVERIFY(drawn() > drawnBefore);
+    QCOMPARE(grid->currentRow(), 0);
+}
 
 void TParameterGridTest::selectionFillsGridAndWiring() {
     TGuiFixture f;

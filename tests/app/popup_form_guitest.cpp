@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 class TPopupFormTest : public QObject {
@@ -12,7 +13,30 @@ class TPopupFormTest : public QObject {
 private slots:
     void stepsMoveTheBarWithinItsRange();
     void watchdogFinishesASilentWindow();
+    void cancelIsAskedOnceAndEndsWithThePass();
 };
+
+void TPopupFormTest::cancelIsAskedOnceAndEndsWithThePass() {
+    TPopupForm popup;
+    popup.SetCancellable(true);
+    popup.StartProgress(QStringLiteral("Read Device ..."), 0);
+    QVERIFY(popup.CancelButton()->isVisible());
+    popup.ShowDetail(QStringLiteral("[ 1 ] UT10: Sensor"));
+    QCOMPARE(popup.LabelDetail()->text(), QStringLiteral("[ 1 ] UT10: Sensor"));
+    QVERIFY(!popup.CancelRequested());
+    QTest::mouseClick(popup.CancelButton(), Qt::LeftButton);
+    QVERIFY(popup.CancelRequested());
+    QVERIFY(!popup.CancelButton()->isEnabled());
+    popup.FinishProgress();
+    QVERIFY(!popup.CancelButton()->isVisible());
+    // The next pass starts without the last one's request; one that cannot stop has no button.
+    popup.SetCancellable(false);
+    popup.StartProgress(QStringLiteral("AddNode"), 3);
+    QVERIFY(!popup.CancelRequested());
+    QVERIFY(!popup.CancelButton()->isVisible());
+    QVERIFY(!popup.LabelDetail()->isVisible());
+    popup.FinishProgress();
+}
 
 void TPopupFormTest::stepsMoveTheBarWithinItsRange() {
     TPopupForm popup;

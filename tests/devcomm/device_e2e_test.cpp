@@ -1,5 +1,6 @@
 // Identification and reading against the device simulator over Modbus TCP, over Modbus RTU on
 // the pseudo-terminal it creates, and through a device's service interface.
+#include "db/progress_sink.h"
 #include "devcomm/address_change.h"
 #include "devcomm/device_connection.h"
 #include "devcomm/device_read_pass.h"
@@ -166,11 +167,79 @@ TEST_F(DeviceE2eTest, SilentStationTimesOutAndNothingIsStored) {
     ASSERT_EQ(Messages.Shown.size(), 2);
     EXPECT_TRUE(Messages.Shown[0].startsWith(QStringLiteral("READ-Error: ")));
     EXPECT_TRUE(Messages.Shown[0].endsWith(QStringLiteral(" (RTUDriver)")));
-    EXPECT_EQ(Messages.Shown[1], QStringLiteral("No device found!"));
+    // The message names what the stack knows: nobody answered at that address.
+    EXPECT_EQ(Messages.Shown[1],
+              QStringLiteral("No device found!\nKeine Antwort von Adresse 9 innerhalb von 100 ms: "
+                             "Adresse, Leitungseinstellungen oder Verdrahtung pruefen."));
     EXPECT_TRUE(Db.Rows(QStringLiteral("SELECT id FROM mb_node")).isEmpty());
     // The next command attaches and opens afresh and finds the device at its address.
     Connection.SetAddress(3);
     EXPECT_TRUE(IdentifyDevice(Context, Info));
+}
+
+TEST_F(DeviceE2eTest, RefusedConnectionAndMissingPortAreNamed) {
+    int port = 0;
+    {
+        // A port nobody listens on any more.
+        TSim sim({"--tcp", "127.0.0.1:0", "--device", "000D@1"});
+        port = sim.Port();
+    }
+    UseTcp(port, 1);
+    EXPECT_EQ(Read().Outcome, roNoDevice);
+    ASSERT_EQ(Messages.Shown.size(), 1);
+    EXPECT_EQ(Messages.Shown[0],
+              QStringLiteral("No device found!\nVerbindung zu 127.0.0.1:%1 abgewiesen (dort wartet "
+                             "kein Modbus-TCP-Server).")
+                  .arg(port));
+    UseSerial(ProtocolRTU, Db.Dir.filePath(QStringLiteral("no-such-line")), 6, 1, 100);
+    EXPECT_EQ(Read().Outcome, roNoDevice);
+    ASSERT_EQ(Messages.Shown.size(), 2);
+    EXPECT_TRUE(Messages.Shown[1].endsWith(QStringLiteral("no-such-line gibt es nicht (Adapter "
+                                                          "eingesteckt?).")))
+        << Messages.Shown[1].toStdString();
+}
+
+// Asks the pass to stop once it has read a few rows.
+class TCancelAfter : public TProgressSink {
+public:
+    explicit TCancelAfter(int rows) : Rows_(rows) {}
+    void StartProgress(const QString&, int maximum) override { Maximum = maximum; }
+    void StepProgress(int position) override { Position = position; }
+    void FinishProgress() override {}
+    void ShowDetail(const QString& text) override { Details << text; }
+    bool CancelRequested() const override { return Position >= Rows_; }
+    int Maximum = 0;
+    int Position = 0;
+    QStringList Details;
+
+private:
+    int Rows_;
+};
+
+TEST_F(DeviceE2eTest, CancelledReadKeepsTheRowsReadAndClosesTheConnection) {
+    TSim sim({"--tcp", "127.0.0.1:0", "--device", "000D@1"});
+    UseTcp(sim.Port(), 1);
+    const TReadPassResult whole = Read();
+    ASSERT_EQ(whole.Outcome, roDone);
+    const QString stale = QStringLiteral("UPDATE mb_parameter SET value='stale'");
+    Db.Db.SQLite3Con.Execute(stale, 0);
+    TCancelAfter progress(5);
+    TDeviceReadPass pass(Db.Db, Db.Nodes, Context, Info);
+    pass.SetProgress(&progress);
+    pass.Captions.Node = [](int) { return QStringLiteral("UT10"); };
+    const TReadPassResult result = pass.Run();
+    ASSERT_EQ(result.Outcome, roDone);
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_EQ(result.RowsRead + result.RowsFailed, 5);
+    EXPECT_EQ(result.RowsTotal, progress.Maximum);
+    EXPECT_GT(result.RowsTotal, 5);
+    // The rows read before the stop are stored; the others keep what they held.
+    EXPECT_EQ(Db.Rows(QStringLiteral("SELECT count(*) FROM mb_parameter WHERE (access & 1)=1 "
+                                     "AND value<>'stale'")),
+              QStringList{QStringLiteral("5")});
+    EXPECT_FALSE(Connection.TCPport.Active());
+    ASSERT_EQ(progress.Details.size(), 5);
+    EXPECT_TRUE(progress.Details[0].startsWith(QStringLiteral("UT10: ")));
 }
 
 TEST_F(DeviceE2eTest, DeviceOfAnotherTypeAtTheNodesAddressGetsANodeOfItsOwn) {

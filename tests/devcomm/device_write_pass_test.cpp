@@ -96,8 +96,8 @@ TEST_F(WritePassTest, BlockRowsAreCollectedAndOwnRowsWrittenAtOnce) {
     EXPECT_TRUE(Messages.Shown.isEmpty());
     EXPECT_EQ(Progress.Caption, QStringLiteral("Write Device ..."));
     EXPECT_TRUE(Progress.Finished);
-    // The maximum counts writable rows, the position every row (read-only ones too).
-    EXPECT_GT(Progress.Position, Progress.Maximum);
+    // Maximum and position count the writable rows: the bar ends full, never past its end.
+    EXPECT_EQ(Progress.Position, Progress.Maximum);
     EXPECT_TRUE(Db.Memo.contains(QStringLiteral("Abhaengigkeits-Label IT = 1")));
 }
 
