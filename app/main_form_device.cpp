@@ -37,19 +37,21 @@ constexpr int kIdRole = Qt::UserRole;
 // Restores the normal cursor and closes the progress window however a pass ends.
 class TPassScope {
 public:
-    explicit TPassScope(TProgressSink* progress) : Progress_(progress) {
+    explicit TPassScope(TPopupForm* progress) : Progress_(progress) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~TPassScope() {
-        if (Progress_)
+        if (Progress_) {
             Progress_->FinishProgress();
+            Progress_->SetCancellable(false);
+        }
         QApplication::restoreOverrideCursor();
     }
     TPassScope(const TPassScope&) = delete;
     TPassScope& operator=(const TPassScope&) = delete;
 
 private:
-    TProgressSink* Progress_;
+    TPopupForm* Progress_;
 };
 
 // The device item of a tree item: a sub-node's parent; none for the segment item.

@@ -367,7 +367,7 @@ void TMainForm::HistoryRestore(int deviceId) {
 void TMainForm::ShowSavedValues(int deviceId, const QString& summary) {
     if (CommandDeviceId(false) == deviceId)
         NodeTreeViewSelectionChanged();
-    ShowPassSummary(summary, QString());
+    ShowPassSummary(TPassEnd{summary, {}, {}, {}});
 }
 
 void TMainForm::MenuItemExportParametersClick() {
@@ -395,9 +395,11 @@ void TMainForm::MenuItemExportParametersClick() {
             this, ProgName(), Arg(rs_history::rsschreibfehler, {path, file.errorString()}));
         return;
     }
-    ShowPassSummary(Arg(rs_history::rsexportiert,
-                        {QString::number(static_cast<int>(set->Entries.size())), path}),
-                    QString());
+    ShowPassSummary(TPassEnd{Arg(rs_history::rsexportiert,
+                                 {QString::number(static_cast<int>(set->Entries.size())), path}),
+                             {},
+                             {},
+                             {}});
 }
 
 // The file the user chose, read; nothing (and said why) when it is no parameter file.
@@ -519,7 +521,7 @@ void TMainForm::MenuItemServiceReportClick() {
                                              Arg(rs_history::rsschreibfehler, {path, error}));
         return;
     }
-    ShowPassSummary(Arg(rs_history::rsberichtfertig, {path}), QString());
+    ShowPassSummary(TPassEnd{Arg(rs_history::rsberichtfertig, {path}), {}, {}, {}});
     TDialogService::Instance().OpenUrl(QUrl::fromLocalFile(path));
 }
 

@@ -79,7 +79,6 @@ void TPopupForm::FinishProgress() {
     hide();
     LabelDetail_->clear();
     LabelDetail_->hide();
-    CancelButton_->hide();
 }
 
 void TPopupForm::Timer1Timer() {

@@ -23,7 +23,8 @@ public:
     void FinishProgress() override;
     void ShowDetail(const QString& text) override;
     bool CancelRequested() const override { return CancelRequested_; }
-    // The next pass can be stopped: the window shows a Cancel button until it finishes.
+    // The next pass can be stopped: the window shows a Cancel button until the pass ends and
+    // switches it off (a pass may show several progress runs, adding a node among them).
     void SetCancellable(bool on);
 
     QLabel* LabelCaption() const { return LabelCaption_; }

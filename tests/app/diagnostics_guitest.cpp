@@ -252,8 +252,12 @@ private slots:
         FindAction(Form.get(), "MenuItemDiagModbus")->trigger();
         TModbusDiagForm* form = AppWindows().ModbusDiagForm;
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
-        QCOMPARE(TDialogService::Instance().Messages().join('|'),
-                 rs_modbusdiag::rsnodevicefoun.Text());
+        // The message keeps its text; the second line says nobody answered at station 68.
+        const QStringList messages = TDialogService::Instance().Messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(rs_modbusdiag::rsnodevicefoun.Text() + QLatin1Char('\n')),
+                 qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral(" 68 ")), qPrintable(messages[0]));
         QVERIFY(!form->Polling());
     }
 };

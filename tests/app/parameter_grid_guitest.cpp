@@ -235,9 +235,10 @@ void TParameterGridTest::labelChoiceRefillsTheGridAtOnce() {
     form->OpenOptionList();
     QComboBox* list = form->SelectComboBox();
     QTRY_VERIFY(list->view()->isVisible());
+    // Chosen as the list does it: it closes, then reports the choice.
     list->setCurrentIndex(3);
+    list->hidePopup();
     emit list->activated(3);
-    QTRY_VERIFY(!list->view()->isVisible());
     QCOMPARE(StoredValue(f, *form, 0), OptionValue(f, QStringLiteral("SELECT_UT_INPUT"), 3));
     QVERIFY2(Captions(*form).contains(QStringLiteral("Anschlussart")),
              qPrintable(Captions(*form).join(',')));

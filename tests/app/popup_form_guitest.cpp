@@ -27,10 +27,15 @@ void TPopupFormTest::cancelIsAskedOnceAndEndsWithThePass() {
     QTest::mouseClick(popup.CancelButton(), Qt::LeftButton);
     QVERIFY(popup.CancelRequested());
     QVERIFY(!popup.CancelButton()->isEnabled());
+    // A pass may show several runs (adding a node, then reading it): Cancel stays until the
+    // pass switches it off.
     popup.FinishProgress();
+    popup.StartProgress(QStringLiteral("Read Device ..."), 4);
+    QVERIFY(popup.CancelButton()->isVisible());
+    popup.FinishProgress();
+    popup.SetCancellable(false);
     QVERIFY(!popup.CancelButton()->isVisible());
     // The next pass starts without the last one's request; one that cannot stop has no button.
-    popup.SetCancellable(false);
     popup.StartProgress(QStringLiteral("AddNode"), 3);
     QVERIFY(!popup.CancelRequested());
     QVERIFY(!popup.CancelButton()->isVisible());
