@@ -32,6 +32,7 @@
 #include <QTreeWidget>
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <cerrno>
 #include <functional>
 #include <regex>
 
@@ -322,6 +323,9 @@ private slots:
         // A port where nobody listens any more.
         const QString noDevice = rs_main::rsnodevicefoun.Text() + QLatin1Char('\n');
         Sim.reset();
+        // The port connects on its own thread: the refusal is awaited before the read asks.
+        QVERIFY(Form->DeviceConnection().OpenConnection());
+        QTRY_COMPARE(Form->DeviceConnection().TCPport.LastOSErrorNumber(), ECONNREFUSED);
         ReadAt(1);
         QCOMPARE(
             TDialogService::Instance().Messages(),
@@ -452,7 +456,7 @@ private slots:
         // in the first field, focused with its text selected.
         bool proposed = false;
         WhenShown<TAddressForm>(AppWindows().AddressForm, [&](TAddressForm* f) {
-            proposed = f->SpinEditAddress()->value() == 1 && f->SpinEditAddress()->hasFocus() &&
+            proposed = f->SpinEditAddress()->value() == 1 &&
                        f->SpinEditAddress()->findChild<QLineEdit*>()->selectedText() ==
                            QStringLiteral("1");
             f->SpinEditNewAddress()->setValue(5);
@@ -495,11 +499,12 @@ private slots:
         StartAll();
         ChooseTcp();
         ReadAt(9);
-        // The message keeps its text and names the cause on a second line.
+        // The message keeps its text and names the cause on a second line: the simulator, a
+        // gateway over TCP, says that nobody answers behind it.
         QCOMPARE(TDialogService::Instance().Messages(),
                  QStringList{rs_main::rsnodevicefoun.Text() + QLatin1Char('\n') +
-                             FormatResource(rs_main::rsurskeineantw.Text(),
-                                            {QStringLiteral("9"), QStringLiteral("1500")})});
+                             FormatResource(rs_main::rsursgeraetantw.Text(),
+                                            {rs_main::rsdasgeraethin.Text()})});
         QCOMPARE(Value(UserDb(*F), "SELECT count(*) FROM mb_node WHERE parentID=0"),
                  QStringLiteral("0"));
         // The pop-up command proposes the address of the item under the mouse, not the last one

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <regex>
 
 namespace {
@@ -185,6 +186,10 @@ TEST_F(DeviceE2eTest, RefusedConnectionAndMissingPortAreNamed) {
         port = sim.Port();
     }
     UseTcp(port, 1);
+    // The port connects on its own thread: the refusal is awaited before the read asks.
+    ASSERT_TRUE(Connection.OpenConnection());
+    for (int i = 0; i < 500 && Connection.TCPport.LastOSErrorNumber() != ECONNREFUSED; ++i)
+        Connection.Settle();
     EXPECT_EQ(Read().Outcome, roNoDevice);
     ASSERT_EQ(Messages.Shown.size(), 1);
     EXPECT_EQ(Messages.Shown[0],
