@@ -166,5 +166,5 @@ void TMainForm::CloneApply(int sourceId, const std::map<int, TDeviceRow>& rows) 
             {QString::number(static_cast<int>(outcomes.size())), QString::number(stored),
              QString::number(written), QString::number(failed)});
     form->ShowSummary(summary);
-    ShowPassSummary(summary, QString());
+    ShowPassSummary(TPassEnd{summary, {}, {}, {}});
 }
