@@ -543,6 +543,9 @@ void TMainForm::MarkChangedRows(int nodeId, int level) {
             continue;
         const auto found = changed ? changed->find(id->text().toInt()) : decltype(changed->end()){};
         const bool mark = changed && found != changed->end();
+        // A row edited since the last pass keeps the edit's own mark.
+        if (!mark && EditedSinceLastPass(id->text().toInt()))
+            continue;
         for (int column : {int(gcCaption), int(gcDisplay)}) {
             QTableWidgetItem* item = grid->item(row, column);
             QFont font = item->font();
