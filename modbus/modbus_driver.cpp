@@ -267,12 +267,12 @@ TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, int32_t timeoutM
                          TIOTiming{timeoutMs, false}) == 0)
         return ioEmptyPacket;
     if (header.ReadResult != iorOK) {
-        port->AbandonAnswer(before, after); // its first bytes may still be on their way
+        AbandonAnswer(*port, before, after); // its first bytes may still be on their way
         return ioEmptyPacket;
     }
     const int32_t remaining = RemainingBytes(header.ReadBuffer);
     if (remaining < 0 || !HeaderMatches(request, header.ReadBuffer)) {
-        if (!port->AbandonAnswer(before, after))
+        if (!AbandonAnswer(*port, before, after))
             Drain(*port, before, after);
         return ioCommError;
     }
@@ -290,7 +290,7 @@ TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, int32_t timeoutM
     const TProtocolIOResult result = DecodeResponse(header, values);
     // A cut or malformed answer may have more bytes coming that belong to no request.
     if (header.ReadResult != iorOK || result == ioCommError)
-        port->AbandonAnswer(before, after);
+        AbandonAnswer(*port, before, after);
     return result;
 }
 
@@ -304,6 +304,11 @@ bool TModBusDriver::HeaderMatches(std::span<const uint8_t> request,
            (header[echo] == function || header[echo] == (function | kModbusExceptionFlag));
 }
 
+bool TModBusDriver::AbandonAnswer(TCommPortDriver& port, const TPortNotifyEvent& before,
+                                  const TPortNotifyEvent& after) {
+    return port.AbandonAnswer(before, after);
+}
+
 // Reads the line until it stays quiet, so that the next request does not pick up the rest of a
 // foreign answer. Each read continues the answer, so the gap allowed inside a frame ends it.
 void TModBusDriver::Drain(TCommPortDriver& port, const TPortNotifyEvent& before,
@@ -311,7 +316,7 @@ void TModBusDriver::Drain(TCommPortDriver& port, const TPortNotifyEvent& before,
     for (int i = 0; i < kMaxDrainReads; ++i) {
         TIOPacket packet;
         if (port.RunCommand(iocRead, 0, {}, kDrainChunk, DriverID(), 0, &packet, before, after,
-                            TIOTiming{0, true}) == 0 ||
+                            DrainTiming()) == 0 ||
             packet.ReadResult != iorOK)
             return;
     }

@@ -112,6 +112,14 @@ protected:
     static BYTES EncodePdu(const TTagRec& tagRec, const TArrayOfDouble* values);
     // Result of the packet's port results: the write side first, then the read side.
     static TProtocolIOResult TransferResult(const TIOPacket& packet);
+    // Called after an answer that went wrong; true when the port has put it aside (the TCP port
+    // reconnects), false when the line is left to the drain (the serial port). By default the
+    // port decides.
+    virtual bool AbandonAnswer(TCommPortDriver& port, const TPortNotifyEvent& before,
+                               const TPortNotifyEvent& after);
+    // The limits of each read of the drain. By default each continues the broken answer, so the
+    // serial port's gap inside a frame ends the drain.
+    virtual TIOTiming DrainTiming() const { return {0, true}; }
 
 private:
     TProtocolIOResult Exchange(const BYTES& request, int32_t timeoutMs, TArrayOfDouble& values,

@@ -10,6 +10,9 @@ TModBusRTUDriver::TModBusRTUDriver()
 TModBusRTUDriver::TModBusRTUDriver(TDeferWorkers)
     : TModBusDriver(kRtuHeaderLength, kRtuEchoPosition, kRtuCommandDelayMs) {}
 
+TModBusRTUDriver::TModBusRTUDriver(TDeferWorkers, int commandDelayMs)
+    : TModBusDriver(kRtuHeaderLength, kRtuEchoPosition, commandDelayMs) {}
+
 TModBusRTUDriver::~TModBusRTUDriver() {
     DestroyDriver();
 }

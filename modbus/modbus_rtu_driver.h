@@ -22,4 +22,6 @@ protected:
     // of its constructor and calls DestroyDriver() first in its destructor, so that the threads
     // never see a half-built or half-destroyed object.
     explicit TModBusRTUDriver(TDeferWorkers);
+    // As above, with the pause between a request and the reading of its answer.
+    TModBusRTUDriver(TDeferWorkers, int commandDelayMs);
 };

@@ -75,7 +75,8 @@ public:
 
     int Port() {
         std::smatch match;
-        const std::string line = WaitForLine(std::regex("listening: Modbus TCP on .*:([0-9]+)"));
+        const std::string line =
+            WaitForLine(std::regex("listening: Modbus (RTU over )?TCP on .*:([0-9]+)"));
         const std::regex port(":([0-9]+)$");
         return std::regex_search(line, match, port) ? std::stoi(match[1]) : -1;
     }

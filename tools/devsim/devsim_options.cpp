@@ -88,7 +88,7 @@ bool ParseTcp(const std::string& text, TDevsimOptions& options, std::string& err
     if (!ParseNumber(text.substr(colon == std::string::npos ? 0 : colon + 1), 0, 65535,
                      options.port) ||
         options.host.empty()) {
-        error = "--tcp needs [HOST:]PORT: " + text;
+        error = "--tcp and --rtu-tcp need [HOST:]PORT: " + text;
         return false;
     }
     return true;
@@ -97,7 +97,7 @@ bool ParseTcp(const std::string& text, TDevsimOptions& options, std::string& err
 bool SetTransport(TDevsimOptions& options, TDevsimOptions::TTransport transport,
                   std::string& error) {
     if (options.transport != TDevsimOptions::NoTransport) {
-        error = "give exactly one of --tcp, --rtu and --pty";
+        error = "give exactly one of --tcp, --rtu-tcp, --rtu and --pty";
         return false;
     }
     options.transport = transport;
@@ -106,7 +106,7 @@ bool SetTransport(TDevsimOptions& options, TDevsimOptions::TTransport transport,
 
 bool Check(const TDevsimOptions& options, std::string& error) {
     if (options.transport == TDevsimOptions::NoTransport)
-        error = "give one of --tcp, --rtu and --pty";
+        error = "give one of --tcp, --rtu-tcp, --rtu and --pty";
     else if (options.devices.empty())
         error = "give at least one --device";
     else if (options.service && options.devices.size() != 1)
@@ -140,15 +140,16 @@ bool TDevsimOptions::Parse(const std::vector<std::string>& args, TDevsimOptions&
             options.verbose = true;
         } else if (arg == "--pace") {
             options.pace = true;
-        } else if ((arg == "--db" || arg == "--tcp" || arg == "--rtu" || arg == "--pty" ||
-                    arg == "--device") &&
+        } else if ((arg == "--db" || arg == "--tcp" || arg == "--rtu-tcp" || arg == "--rtu" ||
+                    arg == "--pty" || arg == "--device") &&
                    !hasValue) {
             error = arg + " needs a value";
             return false;
         } else if (arg == "--db") {
             options.dbPath = args[++i];
-        } else if (arg == "--tcp") {
-            if (!SetTransport(options, Tcp, error) || !ParseTcp(args[++i], options, error))
+        } else if (arg == "--tcp" || arg == "--rtu-tcp") {
+            if (!SetTransport(options, arg == "--tcp" ? Tcp : RtuTcp, error) ||
+                !ParseTcp(args[++i], options, error))
                 return false;
         } else if (arg == "--rtu" || arg == "--pty") {
             if (!SetTransport(options, arg == "--rtu" ? Rtu : Pty, error))
@@ -168,8 +169,8 @@ bool TDevsimOptions::Parse(const std::vector<std::string>& args, TDevsimOptions&
 }
 
 const char* TDevsimOptions::Usage() {
-    return "usage: parsetta-devsim [--db PATH] (--tcp [HOST:]PORT | --rtu DEVICE | --pty LINK)\n"
-           "                       [--service] [--verbose] [--pace]\n"
+    return "usage: parsetta-devsim [--db PATH] (--tcp [HOST:]PORT | --rtu-tcp [HOST:]PORT |\n"
+           "                       --rtu DEVICE | --pty LINK) [--service] [--verbose] [--pace]\n"
            "                       --device TYPE[@ADDRESS][,SETTING...] ...\n"
            "  TYPE       type code of four hexadecimal digits (000D, 0006, 0106, 0007, 0008,\n"
            "             0009, 0002)\n"
@@ -181,6 +182,8 @@ const char* TDevsimOptions::Usage() {
            "             fault=crc     every answer with a wrong check field (RTU)\n"
            "  --tcp      Modbus TCP server; unit identifiers are the device addresses;\n"
            "             port 0 picks a free port\n"
+           "  --rtu-tcp  RTU frames over TCP, as behind a serial device server: every\n"
+           "             station on one connection, as on a line; port 0 picks a free port\n"
            "  --rtu      Modbus RTU slave on a serial line, at the first device's line\n"
            "             settings; devices at other settings stay silent\n"
            "  --pty      Modbus RTU slave on a new pseudo-terminal, reached through LINK; each\n"

@@ -19,10 +19,11 @@ struct TDeviceArgument {
 };
 
 // The command line of parsetta-devsim:
-//   parsetta-devsim [--db PATH] (--tcp [HOST:]PORT | --rtu DEVICE | --pty LINK) [--service]
-//                   [--verbose] [--pace] --device TYPE[@ADDRESS][,SETTING...] ...
+//   parsetta-devsim [--db PATH] (--tcp [HOST:]PORT | --rtu-tcp [HOST:]PORT | --rtu DEVICE |
+//                   --pty LINK) [--service] [--verbose] [--pace]
+//                   --device TYPE[@ADDRESS][,SETTING...] ...
 struct TDevsimOptions {
-    enum TTransport { NoTransport, Tcp, Rtu, Pty };
+    enum TTransport { NoTransport, Tcp, Rtu, Pty, RtuTcp };
 
     std::string dbPath;
     TTransport transport = NoTransport;

@@ -50,6 +50,31 @@ int TModbusAdu::RtuRequestLength(const uint8_t* frame, int available) {
     }
 }
 
+int TModbusAdu::RtuFrameLength(const uint8_t* frame, int available) {
+    if (available < 2)
+        return 0;
+    switch (frame[1]) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+        return 8;
+    case 7:
+    case 11:
+    case 12:
+    case 17:
+        return 4;
+    case 15:
+    case 16:
+        return available >= 7 ? 9 + frame[6] : 0;
+    default:
+        return -1;
+    }
+}
+
 uint16_t TModbusAdu::Crc16(const uint8_t* data, int length) {
     uint16_t crc = 0xFFFF;
     for (int i = 0; i < length; ++i) {

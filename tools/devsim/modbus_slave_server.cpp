@@ -27,6 +27,9 @@ constexpr int PollMilliseconds = 200;
 constexpr int kSendTimeoutMs = 2000;
 constexpr int kSendBufferBytes = 16384;
 constexpr size_t kMaxTcpClients = 32;
+// RTU over TCP: bytes that make no whole frame within this silence are dropped, as a serial
+// device server's line would end the frame there.
+constexpr int kRtuTcpFrameGapMs = 50;
 
 struct TContextDeleter {
     void operator()(modbus_t* ctx) const { modbus_free(ctx); }
@@ -109,7 +112,9 @@ TModbusSlaveServer::~TModbusSlaveServer() {
 }
 
 std::string TModbusSlaveServer::Open() {
-    return options.transport == TDevsimOptions::Tcp ? OpenTcp() : OpenRtu();
+    const bool tcp =
+        options.transport == TDevsimOptions::Tcp || options.transport == TDevsimOptions::RtuTcp;
+    return tcp ? OpenTcp() : OpenRtu();
 }
 
 std::string TModbusSlaveServer::OpenTcp() {
@@ -123,7 +128,9 @@ std::string TModbusSlaveServer::OpenTcp() {
     sockaddr_in bound{};
     socklen_t size = sizeof bound;
     getsockname(state->listener.Get(), reinterpret_cast<sockaddr*>(&bound), &size);
-    return "Modbus TCP on " + host + ":" + std::to_string(ntohs(bound.sin_port));
+    const char* what =
+        options.transport == TDevsimOptions::RtuTcp ? "Modbus RTU over TCP on " : "Modbus TCP on ";
+    return what + host + ":" + std::to_string(ntohs(bound.sin_port));
 }
 
 std::string TModbusSlaveServer::OpenRtu() {
@@ -166,7 +173,7 @@ void TModbusSlaveServer::RenewRtuWorker(int station) {
 }
 
 void TModbusSlaveServer::Run(const std::atomic<bool>& stop) {
-    if (options.transport == TDevsimOptions::Tcp)
+    if (options.transport == TDevsimOptions::Tcp || options.transport == TDevsimOptions::RtuTcp)
         RunTcp(stop);
     else
         RunRtu(stop);
@@ -194,7 +201,10 @@ void TModbusSlaveServer::RunTcp(const std::atomic<bool>& stop) {
         client->fd = std::move(fd);
         TTcpClient& served = *client;
         client->thread = std::thread([this, &served, &stop] {
-            ServeTcpClient(served.fd.Get(), stop);
+            if (options.transport == TDevsimOptions::RtuTcp)
+                ServeRtuTcpClient(served.fd.Get(), stop);
+            else
+                ServeTcpClient(served.fd.Get(), stop);
             served.done = true;
         });
         clients.push_back(std::move(client));
@@ -228,6 +238,66 @@ void TModbusSlaveServer::ServeTcpClient(int fd, const std::atomic<bool>& stop) {
             break;
     }
     modbus_set_socket(ctx.get(), -1); // the descriptor is the client's
+}
+
+// One client's RTU frames, each answered before the next is taken, until the client closes the
+// connection, stops taking its answers, or the simulator stops. A frame is whole when its
+// function's length has arrived; the rest of a frame that fails its check field, and bytes that
+// stay without a whole frame for kRtuTcpFrameGapMs, are dropped and counted as a bad frame.
+void TModbusSlaveServer::ServeRtuTcpClient(int fd, const std::atomic<bool>& stop) {
+    std::vector<uint8_t> pending;
+    uint8_t chunk[512];
+    while (!stop) {
+        pollfd readable{fd, POLLIN, 0};
+        const int ready =
+            poll(&readable, 1, pending.empty() ? PollMilliseconds : kRtuTcpFrameGapMs);
+        if (ready < 0)
+            break;
+        if (ready == 0) {
+            if (!pending.empty())
+                CountBadFrame();
+            pending.clear();
+            continue;
+        }
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            break;
+        pending.insert(pending.end(), chunk, chunk + n);
+        if (!ServeRtuFrames(fd, pending))
+            break;
+    }
+}
+
+// Answers every whole frame at the front of pending; false when an answer could not be sent.
+bool TModbusSlaveServer::ServeRtuFrames(int fd, std::vector<uint8_t>& pending) {
+    for (;;) {
+        const int available = static_cast<int>(pending.size());
+        const int length = TModbusAdu::RtuFrameLength(pending.data(), available);
+        if (length == 0 || length > available)
+            return true;
+        if (length < 0 || !TModbusAdu::RtuCheckFieldValid(pending.data(), length)) {
+            CountBadFrame(); // what follows a broken frame cannot be told apart from it
+            pending.clear();
+            return true;
+        }
+        const TBusRequest request = TModbusAdu::Parse(pending.data(), length, 1);
+        pending.erase(pending.begin(), pending.begin() + length);
+        const TBusReply reply = Process(request, nullptr);
+        std::vector<uint8_t> frame = TModbusAdu::RtuAnswer(request, reply);
+        if (frame.empty())
+            continue;
+        Sleep(reply.delayMs);
+        if (reply.corruptCheck)
+            frame.back() = static_cast<uint8_t>(~frame.back());
+        if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(frame.size()))
+            return false;
+    }
+}
+
+void TModbusSlaveServer::CountBadFrame() {
+    std::lock_guard lock(state->busMutex);
+    bus.CountBadFrame();
 }
 
 void TModbusSlaveServer::RunRtu(const std::atomic<bool>& stop) {
@@ -272,16 +342,17 @@ void TModbusSlaveServer::ReceiveRtu() {
 // False when the answer could not be sent.
 bool TModbusSlaveServer::Serve(modbus_t* ctx, const uint8_t* adu, int length,
                                const TBusRequest& request, const TLineView* line) {
+    return Reply(ctx, adu, length, request, Process(request, line));
+}
+
+TBusReply TModbusSlaveServer::Process(const TBusRequest& request, const TLineView* line) {
     const double t =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    TBusReply reply;
-    {
-        std::lock_guard lock(state->busMutex);
-        reply = bus.Process(request, t, line);
-        if (options.verbose)
-            LogRequest(request, reply);
-    }
-    return Reply(ctx, adu, length, request, reply);
+    std::lock_guard lock(state->busMutex);
+    TBusReply reply = bus.Process(request, t, line);
+    if (options.verbose)
+        LogRequest(request, reply);
+    return reply;
 }
 
 bool TModbusSlaveServer::Reply(modbus_t* ctx, const uint8_t* adu, int length,

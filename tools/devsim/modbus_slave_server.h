@@ -8,12 +8,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct _modbus;
 
 // The thin I/O layer of the simulator: libmodbus as the slave side, over a TCP server or an
 // RTU line (serial device or pseudo-terminal). Every request goes to the simulated bus; its
 // answer goes back through libmodbus. Run returns when stop is set.
+//
+// RTU over TCP (--rtu-tcp) serves RTU frames on each TCP connection, as a transparent serial
+// device server passes them on to its line: every station on one connection, a station without
+// device silent, the check field checked and, with fault=crc, spoiled.
 //
 // Threads: an RTU line is served by the thread that calls Run. Over TCP that thread accepts
 // connections, and each client has a thread of its own, so a client that sends slowly or never
@@ -39,6 +44,10 @@ private:
     std::string OpenRtu();
     void RunTcp(const std::atomic<bool>& stop);
     void ServeTcpClient(int fd, const std::atomic<bool>& stop);
+    void ServeRtuTcpClient(int fd, const std::atomic<bool>& stop);
+    bool ServeRtuFrames(int fd, std::vector<uint8_t>& pending);
+    TBusReply Process(const TBusRequest& request, const TLineView* line);
+    void CountBadFrame();
     void RunRtu(const std::atomic<bool>& stop);
     void ReceiveRtu();
     bool Serve(_modbus* ctx, const uint8_t* adu, int length, const TBusRequest& request,
