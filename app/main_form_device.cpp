@@ -382,8 +382,7 @@ void TMainForm::MenuItemChangeAddrClick(bool fromPopup) {
     form->SpinEditAddress()->setValue(proposed);
     form->SpinEditNewAddress()->setValue(proposed);
     // The service interface answers at its own station whatever address the device has.
-    form->SpinEditAddress()->setEnabled(setting.Protocol == ProtocolRTU ||
-                                        setting.Protocol == ProtocolTCP);
+    form->SpinEditAddress()->setEnabled(AddressesStations(setting.Protocol));
     if (form->exec() != QDialog::Accepted)
         return;
     const QString from = QString::number(form->SpinEditAddress()->value());

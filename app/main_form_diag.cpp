@@ -19,7 +19,7 @@ bool TMainForm::PrepareDiagnostics() {
     if (!BeginCommand())
         return false;
     TModbusSetting& setting = Settings_.Modbus;
-    if (setting.Protocol == ProtocolRTU || setting.Protocol == ProtocolTCP) {
+    if (AddressesStations(setting.Protocol)) {
         // The selected device's address is proposed, as the read command does.
         QTreeWidgetItem* item = NodeTreeView_->currentItem();
         const std::optional<int> address =

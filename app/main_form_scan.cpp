@@ -108,7 +108,7 @@ void TMainForm::ScanBusStart(TScanBusForm* form) {
     LastScan_ = scan.Run();
     if (LastScan_.PortFailed) {
         const QString where =
-            Settings_.Modbus.Protocol == ProtocolTCP
+            OverTcp(Settings_.Modbus.Protocol)
                 ? Settings_.Modbus.Host + QLatin1Char(':') + QString::number(Settings_.Modbus.Port)
                 : Settings_.Modbus.COMPort + QStringLiteral(", ") +
                       LineSettingText(LastScan_.FailedLine);
@@ -125,8 +125,8 @@ void TMainForm::ScanBusStart(TScanBusForm* form) {
 QStringList TMainForm::ScanStationCells(const TScanStation& station,
                                         const TInventoryEntry* entry) const {
     const TDeviceInfo& info = station.Info;
-    const QString line = Settings_.Modbus.Protocol == ProtocolTCP ? QStringLiteral("TCP")
-                                                                  : LineSettingText(station.Line);
+    const QString line =
+        OverTcp(Settings_.Modbus.Protocol) ? QStringLiteral("TCP") : LineSettingText(station.Line);
     QString name = entry && entry->FullNameId ? LookupText(entry->FullNameId) : QString();
     if (name.isEmpty())
         name = info.DeviceName.trimmed();
@@ -200,8 +200,8 @@ void TMainForm::ShowScanResult(TScanBusForm* form) {
     std::vector<QStringList> garbled;
     for (const TScanGarbled& answer : LastScan_.Garbled)
         garbled.push_back({QString::number(answer.Address),
-                           Settings_.Modbus.Protocol == ProtocolTCP ? QStringLiteral("TCP")
-                                                                    : LineSettingText(answer.Line),
+                           OverTcp(Settings_.Modbus.Protocol) ? QStringLiteral("TCP")
+                                                              : LineSettingText(answer.Line),
                            GarbledText(answer.Result)});
     form->ShowResult(ScanRows(), garbled);
 }

@@ -288,7 +288,7 @@ void TScanBusForm::ScanStarted(int maximum) {
 void TScanBusForm::ShowProgress(const TScanProgress& progress) {
     ProgressBar_->setValue(progress.Position);
     const QString line =
-        Protocol_ == ProtocolTCP ? QStringLiteral("TCP") : LineSettingText(progress.Line);
+        OverTcp(Protocol_) ? QStringLiteral("TCP") : LineSettingText(progress.Line);
     LabelProgress_->setText(
         rs_scanbus::rsfortschritt.Text().arg(progress.Address).arg(line).arg(progress.Found));
 }

@@ -58,8 +58,11 @@ void TSettingsForm::BuildWidgets() {
     RadioButtonRTU_->setObjectName(QStringLiteral("RadioButtonRTU"));
     RadioButtonTCP_ = new QRadioButton(this);
     RadioButtonTCP_->setObjectName(QStringLiteral("RadioButtonTCP"));
+    RadioButtonRTUTCP_ = new QRadioButton(this);
+    RadioButtonRTUTCP_->setObjectName(QStringLiteral("RadioButtonRTUTCP"));
     RadioButtonRTU_->setChecked(true);
-    for (QRadioButton* radio : {RadioButtonDevice_, RadioButtonRTU_, RadioButtonTCP_})
+    for (QRadioButton* radio :
+         {RadioButtonDevice_, RadioButtonRTU_, RadioButtonTCP_, RadioButtonRTUTCP_})
         connect(radio, &QRadioButton::toggled, this, [this] { RadioButtonRTUChange(); });
 
     LabelHost_ = NewLabel("LabelHost");
@@ -110,7 +113,8 @@ void TSettingsForm::BuildWidgets() {
     title->addWidget(picture);
     title->addWidget(LabelTitle_, 1);
     auto* protocol = new QHBoxLayout;
-    for (QRadioButton* radio : {RadioButtonDevice_, RadioButtonRTU_, RadioButtonTCP_})
+    for (QRadioButton* radio :
+         {RadioButtonDevice_, RadioButtonRTU_, RadioButtonTCP_, RadioButtonRTUTCP_})
         protocol->addWidget(radio);
     protocol->addStretch(1);
     auto* timeout = new QHBoxLayout;
@@ -141,6 +145,8 @@ void TSettingsForm::ApplyTexts() {
     RadioButtonDevice_->setText(rs_settings::rsdevice.Text());
     RadioButtonRTU_->setText(rs_settings::rsmodbusrtu.Text());
     RadioButtonTCP_->setText(rs_settings::rsmodbustcp.Text());
+    RadioButtonRTUTCP_->setText(rs_settings::rsmodbusrtutcp.Text());
+    RadioButtonRTUTCP_->setToolTip(rs_settings::rsmodbusrtutcphint.Text());
     LabelHost_->setText(rs_settings::rshostipaddres.Text());
     LabelPort_->setText(rs_settings::rshostportnumb.Text());
     LabelComPort_->setText(rs_settings::rsserialport.Text());
@@ -170,6 +176,8 @@ void TSettingsForm::Fill(const TModbusSetting& setting, const QStringList& portI
         RadioButtonRTU_->setChecked(true);
     else if (setting.Protocol == ProtocolTCP)
         RadioButtonTCP_->setChecked(true);
+    else if (setting.Protocol == ProtocolRtuOverTcp)
+        RadioButtonRTUTCP_->setChecked(true);
     else
         RadioButtonDevice_->setChecked(true);
     EditHost_->setText(setting.Host);
@@ -193,9 +201,10 @@ void TSettingsForm::Fill(const TModbusSetting& setting, const QStringList& portI
 
 TSettingsDialogChoice TSettingsForm::Choice() const {
     TSettingsDialogChoice choice;
-    choice.Protocol = RadioButtonRTU_->isChecked()   ? ProtocolRTU
-                      : RadioButtonTCP_->isChecked() ? ProtocolTCP
-                                                     : ProtocolDevice;
+    choice.Protocol = RadioButtonRTU_->isChecked()      ? ProtocolRTU
+                      : RadioButtonTCP_->isChecked()    ? ProtocolTCP
+                      : RadioButtonRTUTCP_->isChecked() ? ProtocolRtuOverTcp
+                                                        : ProtocolDevice;
     choice.HostText = EditHost_->text();
     choice.PortText = EditPort_->text();
     choice.PortItem = ComboBoxComPort_->currentText().trimmed();
@@ -248,7 +257,7 @@ bool TSettingsForm::CheckChoice() {
 }
 
 void TSettingsForm::RadioButtonRTUChange() {
-    const bool tcp = RadioButtonTCP_->isChecked();
+    const bool tcp = RadioButtonTCP_->isChecked() || RadioButtonRTUTCP_->isChecked();
     const bool rtu = RadioButtonRTU_->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{LabelHost_, EditHost_, LabelPort_, EditPort_})
         w->setEnabled(tcp);

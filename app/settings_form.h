@@ -14,9 +14,10 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
-// The communication settings dialog: the way to the devices (service interface, Modbus RTU or
-// Modbus TCP) with the fields of that way. Filled from the settings record; what the user chose
-// is handed back as the dialog's choice, which the settings rules turn into a record.
+// The communication settings dialog: the way to the devices (service interface, Modbus RTU,
+// Modbus TCP or Modbus RTU over TCP) with the fields of that way. Filled from the settings record;
+// what the user chose is handed back as the dialog's choice, which the settings rules turn into a
+// record.
 class TSettingsForm : public TTranslatedDialog {
     Q_OBJECT
 public:
@@ -46,6 +47,7 @@ public:
     QRadioButton* RadioButtonDevice() const { return RadioButtonDevice_; }
     QRadioButton* RadioButtonRTU() const { return RadioButtonRTU_; }
     QRadioButton* RadioButtonTCP() const { return RadioButtonTCP_; }
+    QRadioButton* RadioButtonRTUTCP() const { return RadioButtonRTUTCP_; }
     QLineEdit* EditHost() const { return EditHost_; }
     QLineEdit* EditPort() const { return EditPort_; }
     QComboBox* ComboBoxComPort() const { return ComboBoxComPort_; }
@@ -66,6 +68,7 @@ private:
     QRadioButton* RadioButtonDevice_ = nullptr;
     QRadioButton* RadioButtonRTU_ = nullptr;
     QRadioButton* RadioButtonTCP_ = nullptr;
+    QRadioButton* RadioButtonRTUTCP_ = nullptr;
     QLabel* LabelHost_ = nullptr;
     QLineEdit* EditHost_ = nullptr;
     QLabel* LabelPort_ = nullptr;

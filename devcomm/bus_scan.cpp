@@ -31,7 +31,7 @@ TScanOptions DefaultScanOptions(int protocol) {
 int ScanProbeTimeoutMs(const TScanOptions& options, int protocol, const TLineSetting& line) {
     if (options.ProbeTimeoutMs > 0)
         return options.ProbeTimeoutMs;
-    if (protocol == ProtocolTCP)
+    if (OverTcp(protocol))
         return TcpProbeTimeoutMs + std::max(options.ResponseDelayMs, 0);
     return ProbeTimeoutMs(line, options.ResponseDelayMs);
 }

@@ -14,7 +14,7 @@
 // tell a garbled answer from silence. TDeviceConnection implements it; tests script it.
 class TBusScanLink : public TDeviceLink {
 public:
-    // The way of the connection: ProtocolDevice, ProtocolRTU or ProtocolTCP.
+    // The way of the connection: ProtocolDevice, ProtocolRTU, ProtocolTCP or ProtocolRtuOverTcp.
     virtual int Protocol() const = 0;
     // The line settings of the connection (serial ways).
     virtual TLineSetting Line() const = 0;

@@ -20,12 +20,14 @@ TDeviceConnection::TDeviceConnection() {
     TCPport.SetExclusiveDevice(false);
     TCPport.SetReconnectRetryInterval(2000);
     for (TModBusDriver* driver :
-         {static_cast<TModBusDriver*>(&RTUDriver), static_cast<TModBusDriver*>(&TCPDriver)}) {
+         {static_cast<TModBusDriver*>(&RTUDriver), static_cast<TModBusDriver*>(&TCPDriver),
+          static_cast<TModBusDriver*>(&RTUTCPDriver)}) {
         driver->SetReadSomethingAlways(false);
         driver->SetReadOnly(false);
     }
     RTUDriver.SetCommunicationPort(&RTUport);
     TCPDriver.SetCommunicationPort(&TCPport);
+    RTUTCPDriver.SetCommunicationPort(&TCPport);
     LoadIdentBlock();
 }
 
@@ -74,7 +76,7 @@ TConnectionStatus TDeviceConnection::ApplyConnectionSettings(const TModbusSettin
     PLCBlockIdent.SetPLCStation(static_cast<uint32_t>(StationOf(setting)));
     TConnectionStatus status;
     status.Text = ConnectionStatusText(setting, deviceText);
-    status.ModbusDiagEnabled = setting.Protocol != ProtocolRTU && setting.Protocol != ProtocolTCP;
+    status.ModbusDiagEnabled = !AddressesStations(setting.Protocol);
     status.ModbusDiagImage = status.ModbusDiagEnabled ? 30 : 44;
     return status;
 }
@@ -107,9 +109,17 @@ void TDeviceConnection::RunSetters(std::initializer_list<std::function<void()>> 
 }
 
 TCommPortDriver& TDeviceConnection::PortOf(int protocol) {
-    if (protocol == ProtocolTCP)
+    if (OverTcp(protocol))
         return TCPport;
     return RTUport;
+}
+
+TModBusDriver& TDeviceConnection::DriverOf(int protocol) {
+    if (protocol == ProtocolTCP)
+        return TCPDriver;
+    if (protocol == ProtocolRtuOverTcp)
+        return RTUTCPDriver;
+    return RTUDriver;
 }
 
 bool TDeviceConnection::SelectedPortActive() {
@@ -124,13 +134,11 @@ bool TDeviceConnection::OpenConnection() {
     CloseConnection();
     Settle();
     TCommPortDriver& port = PortOf(Setting_.Protocol);
-    PLCBlockIdent.SetProtocolDriver(Setting_.Protocol == ProtocolTCP
-                                        ? static_cast<TProtocolDriver*>(&TCPDriver)
-                                        : static_cast<TProtocolDriver*>(&RTUDriver));
+    PLCBlockIdent.SetProtocolDriver(&DriverOf(Setting_.Protocol));
     PLCBlockIdent.SetPLCStation(static_cast<uint32_t>(Station()));
     // A serial port that was gone when the settings were applied (an adapter unplugged) keeps
     // its name in the settings and is taken as soon as it is back.
-    if (Setting_.Protocol != ProtocolTCP && RTUport.COMPort() != Setting_.COMPort.toStdString()) {
+    if (!OverTcp(Setting_.Protocol) && RTUport.COMPort() != Setting_.COMPort.toStdString()) {
         try {
             RTUport.SetCOMPort(Setting_.COMPort.toStdString());
         } catch (const std::exception&) {
@@ -191,8 +199,11 @@ TProtocolIOResult TDeviceConnection::WriteBlock(int station, int function, int m
 }
 
 QString TDeviceConnection::DriverName() const {
-    return PLCBlockIdent.ProtocolDriver() == &TCPDriver ? QStringLiteral("TCPDriver")
-                                                        : QStringLiteral("RTUDriver");
+    if (PLCBlockIdent.ProtocolDriver() == &TCPDriver)
+        return QStringLiteral("TCPDriver");
+    if (PLCBlockIdent.ProtocolDriver() == &RTUTCPDriver)
+        return QStringLiteral("RTUTCPDriver");
+    return QStringLiteral("RTUDriver");
 }
 
 QString TDeviceConnection::Description() const {

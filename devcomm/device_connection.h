@@ -4,6 +4,7 @@
 #include "devcomm/failure_cause.h"
 #include "devcomm/modbus_setting.h"
 #include "modbus/modbus_rtu_driver.h"
+#include "modbus/modbus_rtu_tcp_driver.h"
 #include "modbus/modbus_tcp_driver.h"
 #include "modbus/plc_block.h"
 #include "modbus/serial_port_driver.h"
@@ -22,7 +23,8 @@ struct TConnectionStatus {
 };
 
 // The program's way to the devices: the serial port with its RTU driver, the TCP port with its
-// TCP driver and the identification block PLCBlockIdent that every device access of the passes
+// TCP driver and its RTU-over-TCP driver (one of the two attached at a time), and the
+// identification block PLCBlockIdent that every device access of the passes
 // goes through. The block's Tag records the protocol it is attached for (-1 for none).
 // Everything runs on the user-interface thread; opening and closing wait SettleMs so that port
 // and device settle, processing the stack's queued calls meanwhile.
@@ -75,6 +77,7 @@ public:
     TTCP_UDPPort TCPport;
     TModBusRTUDriver RTUDriver;
     TModBusTCPDriver TCPDriver;
+    TModBusRTUOverTCPDriver RTUTCPDriver;
     TPLCBlock PLCBlockIdent;
 
 private:
@@ -82,6 +85,7 @@ private:
     void RunSetters(std::initializer_list<std::function<void()>> setters);
     void ApplySerialSettings(const TModbusSetting& setting);
     TCommPortDriver& PortOf(int protocol);
+    TModBusDriver& DriverOf(int protocol);
     bool SelectedPortActive();
 
     // What the scan changed, to be put back.

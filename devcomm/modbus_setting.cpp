@@ -47,6 +47,14 @@ void Replace(std::vector<TSettingReplacement>& replaced, const char* name, T& va
 
 } // namespace
 
+bool OverTcp(int protocol) {
+    return protocol == ProtocolTCP || protocol == ProtocolRtuOverTcp;
+}
+
+bool AddressesStations(int protocol) {
+    return protocol == ProtocolRTU || OverTcp(protocol);
+}
+
 int BaudRateValue(int index) {
     return IsBaudIndex(index) ? BaudRates[static_cast<size_t>(index)] : 19200;
 }
@@ -75,8 +83,7 @@ QString FramingDialogTexts() {
 }
 
 int StationOf(const TModbusSetting& setting) {
-    return setting.Protocol == ProtocolRTU || setting.Protocol == ProtocolTCP ? setting.Address
-                                                                              : ServiceStation;
+    return AddressesStations(setting.Protocol) ? setting.Address : ServiceStation;
 }
 
 int PortFromText(const QString& text) {
@@ -102,8 +109,11 @@ QString ConnectionStatusText(const TModbusSetting& setting, const QString& devic
                QString::number(BaudRateValue(setting.BaudRate)) + QStringLiteral(", ") +
                QString::fromLatin1(FramingOf(setting.Parity).StatusText) + QStringLiteral(" ");
     case ProtocolTCP:
-        return QStringLiteral("Modbus TCP - ") + setting.Host + QStringLiteral(" : ") +
-               QString::number(setting.Port) + QStringLiteral(" ");
+    case ProtocolRtuOverTcp:
+        return (setting.Protocol == ProtocolTCP ? QStringLiteral("Modbus TCP - ")
+                                                : QStringLiteral("Modbus RTU over TCP - ")) +
+               setting.Host + QStringLiteral(" : ") + QString::number(setting.Port) +
+               QStringLiteral(" ");
     default:
         return deviceText + QStringLiteral(" - ") + setting.COMPort + QStringLiteral(" ");
     }
@@ -112,13 +122,11 @@ QString ConnectionStatusText(const TModbusSetting& setting, const QString& devic
 TModbusSetting SettingsFromDialog(const TModbusSetting& current,
                                   const TSettingsDialogChoice& choice) {
     TModbusSetting s = current;
-    s.Protocol = choice.Protocol == ProtocolRTU || choice.Protocol == ProtocolTCP ? choice.Protocol
-                                                                                  : ProtocolDevice;
+    s.Protocol = AddressesStations(choice.Protocol) ? choice.Protocol : ProtocolDevice;
     const int port = PortFromText(choice.PortText);
-    if (s.Protocol == ProtocolTCP || IsHostText(choice.HostText) ||
-        choice.HostText.trimmed().isEmpty())
+    if (OverTcp(s.Protocol) || IsHostText(choice.HostText) || choice.HostText.trimmed().isEmpty())
         s.Host = choice.HostText.trimmed();
-    if (s.Protocol == ProtocolTCP || IsTcpPort(port))
+    if (OverTcp(s.Protocol) || IsTcpPort(port))
         s.Port = port;
     s.COMPort = ComPortFromItem(choice.PortItem);
     if (s.Protocol == ProtocolDevice) {
@@ -132,7 +140,7 @@ TModbusSetting SettingsFromDialog(const TModbusSetting& current,
 }
 
 TSettingsChoiceError CheckSettingsChoice(const TSettingsDialogChoice& choice) {
-    if (choice.Protocol != ProtocolTCP)
+    if (!OverTcp(choice.Protocol))
         return seNone;
     if (!IsHostText(choice.HostText))
         return seHost;
@@ -148,7 +156,7 @@ std::vector<TSettingReplacement> ReplaceUnusableSettings(TModbusSetting& setting
         return [low, high](int value) { return value >= low && value <= high; };
     };
     Replace(replaced, "Protocol", setting.Protocol, defaults.Protocol,
-            within(ProtocolDevice, ProtocolTCP));
+            within(ProtocolDevice, ProtocolRtuOverTcp));
     setting.Host = setting.Host.trimmed();
     Replace(replaced, "Host", setting.Host, defaults.Host,
             [](const QString& host) { return host.isEmpty() || IsHostText(host); });

@@ -7,8 +7,9 @@
 #include <vector>
 
 // The communication settings: how the program reaches a device. Protocol 0 is the device's
-// service interface, 1 Modbus RTU, 2 Modbus TCP; BaudRate and Parity are indices into the rate
-// and framing lists of the settings dialog; Timeout is in milliseconds.
+// service interface, 1 Modbus RTU, 2 Modbus TCP, 3 Modbus RTU over TCP (RTU frames to a serial
+// device server at Host and Port); BaudRate and Parity are indices into the rate and framing
+// lists of the settings dialog; Timeout is in milliseconds.
 struct TModbusSetting {
     int Protocol = 0;
     QString Host;
@@ -22,7 +23,12 @@ struct TModbusSetting {
     bool operator==(const TModbusSetting&) const = default;
 };
 
-enum { ProtocolDevice = 0, ProtocolRTU = 1, ProtocolTCP = 2 };
+enum { ProtocolDevice = 0, ProtocolRTU = 1, ProtocolTCP = 2, ProtocolRtuOverTcp = 3 };
+
+// Modbus TCP and RTU over TCP: both reach the devices through a TCP connection to Host:Port.
+bool OverTcp(int protocol);
+// The ways whose devices answer at the settings' address (all but the service interface).
+bool AddressesStations(int protocol);
 
 // The service interface of a device always answers at this station.
 constexpr int ServiceStation = 68;
@@ -56,7 +62,7 @@ QString ConnectionStatusText(const TModbusSetting& setting, const QString& devic
 
 // What the settings dialog shows when it is confirmed.
 struct TSettingsDialogChoice {
-    int Protocol = 0; // the selected radio button: 0 "Device", 1 RTU, 2 TCP
+    int Protocol = 0; // the selected radio button: 0 "Device", 1 RTU, 2 TCP, 3 RTU over TCP
     QString HostText;
     QString PortText;
     QString PortItem; // the selected serial port item, empty for none
@@ -71,7 +77,7 @@ struct TSettingsDialogChoice {
 TModbusSetting SettingsFromDialog(const TModbusSetting& current,
                                   const TSettingsDialogChoice& choice);
 
-// What keeps the dialog from being confirmed: with Modbus TCP chosen, a host that is neither an
+// What keeps the dialog from being confirmed: with a way over TCP chosen, a host that is neither an
 // IPv4 address nor a host name, or a port number outside 1 to 65535.
 enum TSettingsChoiceError { seNone, seHost, sePort };
 TSettingsChoiceError CheckSettingsChoice(const TSettingsDialogChoice& choice);
@@ -84,7 +90,7 @@ struct TSettingReplacement {
 };
 
 // Replaces every value of a stored record that the ports or the dialog cannot take (a way other
-// than the three, an invalid host, a port outside 1 to 65535, a list index outside its list, a
+// than the four, an invalid host, a port outside 1 to 65535, a list index outside its list, a
 // time-out outside 0 to 10000 ms, a station outside 1 to 247) by its default, so that no stored
 // value keeps the program from starting or shows other than what the port runs at. The host is
 // trimmed silently. Returns what was replaced, in the store's order.

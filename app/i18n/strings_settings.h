@@ -11,6 +11,8 @@
     X(rsdevice, "Device") \
     X(rsmodbusrtu, "Modbus RTU") \
     X(rsmodbustcp, "Modbus TCP") \
+    X(rsmodbusrtutcp, "Modbus RTU over TCP") \
+    X(rsmodbusrtutcphint, "RTU frames through a serial device server at the host and port") \
     X(rshostipaddres, "Host IP address") \
     X(rshostportnumb, "Host port number") \
     X(rsserialport, "Serial port") \

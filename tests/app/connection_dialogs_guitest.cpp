@@ -99,6 +99,38 @@ private slots:
         QCOMPARE(chosen.Port, 1502);
     }
 
+    // The fourth way: host and port of the serial device server, no line settings of ours.
+    void settingsDialogOffersRtuOverTcp() {
+        TSettingsForm form;
+        TModbusSetting s;
+        s.Protocol = ProtocolRtuOverTcp;
+        s.Host = QStringLiteral("10.0.0.9");
+        s.Port = 4001;
+        form.Fill(s, {"-", "ttyS0"});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.RadioButtonRTUTCP()->isChecked());
+        QVERIFY(form.EditHost()->isEnabled() && form.EditPort()->isEnabled());
+        QVERIFY(!form.ComboBoxComPort()->isEnabled() && !form.ComboBoxBaudRate()->isEnabled());
+        QVERIFY(form.SpinEditTimeout()->isEnabled());
+        form.RadioButtonRTU()->click();
+        QVERIFY(!form.EditHost()->isEnabled());
+        form.RadioButtonRTUTCP()->click();
+        form.EditHost()->setText(QStringLiteral("gw local"));
+        QTest::keyClick(&form, Qt::Key_Return);
+        QVERIFY(form.isVisible());
+        QCOMPARE(TDialogService::Instance().Messages().size(), 1);
+        form.EditHost()->setText(QStringLiteral("gw-3.plant"));
+        form.SpinEditTimeout()->setValue(700);
+        QTest::keyClick(&form, Qt::Key_Return);
+        QVERIFY(!form.isVisible());
+        const TModbusSetting chosen = SettingsFromDialog(s, form.Choice());
+        QCOMPARE(chosen.Protocol, int(ProtocolRtuOverTcp));
+        QCOMPARE(chosen.Host, QStringLiteral("gw-3.plant"));
+        QCOMPARE(chosen.Port, 4001);
+        QCOMPARE(chosen.Timeout, 700);
+    }
+
     void addressDialogLayoutsAndRange() {
         TAddressForm form;
         form.SetLayoutHeight(TAddressForm::kTwoFieldHeight);

@@ -37,9 +37,9 @@ class DeviceE2eTest : public ::testing::Test {
 protected:
     DeviceE2eTest() { Connection.SetSettleMs(100); }
 
-    void UseTcp(int port, int address) {
+    void UseTcp(int port, int address, int protocol = ProtocolTCP) {
         TModbusSetting s;
-        s.Protocol = ProtocolTCP;
+        s.Protocol = protocol;
         s.Host = QStringLiteral("127.0.0.1");
         s.Port = port;
         s.Timeout = 500;
@@ -92,6 +92,10 @@ protected:
                       .arg(nodeId))
             .value(0);
     }
+
+    // Read, write, read back, change the address and identify at the new one, over Modbus TCP
+    // or with RTU frames through a serial device server (the simulator's --rtu-tcp).
+    void WriteReadAndChangeAddress(int protocol);
 
     TUserDbFixture Db;
     const QString Link = Db.Dir.filePath(QStringLiteral("line"));
@@ -271,8 +275,18 @@ TEST_F(DeviceE2eTest, PortThatFailedToOpenIsTriedAgainByTheNextCommand) {
 }
 
 TEST_F(DeviceE2eTest, WrittenValuesAreReadBackAndTheAddressChanges) {
-    TSim sim({"--tcp", "127.0.0.1:0", "--device", "000D@1,rfid=UT-E2E"});
-    UseTcp(sim.Port(), 1);
+    WriteReadAndChangeAddress(ProtocolTCP);
+}
+
+TEST_F(DeviceE2eTest, EveryDeviceCommandRunsOverRtuOverTcp) {
+    WriteReadAndChangeAddress(ProtocolRtuOverTcp);
+    EXPECT_EQ(Connection.DriverName(), QStringLiteral("RTUTCPDriver"));
+}
+
+void DeviceE2eTest::WriteReadAndChangeAddress(int protocol) {
+    TSim sim({protocol == ProtocolTCP ? "--tcp" : "--rtu-tcp", "127.0.0.1:0", "--device",
+              "000D@1,rfid=UT-E2E"});
+    UseTcp(sim.Port(), 1, protocol);
     const int node = Read().NodeId;
     ASSERT_GT(node, 0);
     auto setValue = [&](int modreg, const char* value) {

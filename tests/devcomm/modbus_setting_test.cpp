@@ -35,6 +35,7 @@ TEST(ModbusSettingTest, StatusTexts) {
         {Setting(ProtocolRTU, "", 0, 1), "Modbus RTU -  : 300, 8 Odd 1 "},
         {Setting(ProtocolRTU, "ttyS0", 9, 3), "Modbus RTU - ttyS0 : 115200, 8 None 1 "},
         {Setting(ProtocolTCP, "COM4", 7, 2), "Modbus TCP - 10.0.0.7 : 1502 "},
+        {Setting(ProtocolRtuOverTcp, "COM4", 7, 2), "Modbus RTU over TCP - 10.0.0.7 : 1502 "},
         {Setting(7, "COM2", 7, 2), "Gerät - COM2 "},
     };
     for (const auto& c : cases)
@@ -70,6 +71,7 @@ TEST(ModbusSettingTest, DialogFieldRules) {
     EXPECT_EQ(StationOf(device), 68);
     EXPECT_EQ(StationOf(Setting(ProtocolRTU, "", 0, 0)), 12);
     EXPECT_EQ(StationOf(Setting(ProtocolTCP, "", 0, 0)), 12);
+    EXPECT_EQ(StationOf(Setting(ProtocolRtuOverTcp, "", 0, 0)), 12);
 }
 
 TEST(ModbusSettingTest, ConfirmedDialog) {
@@ -116,6 +118,8 @@ TEST(ModbusSettingTest, DialogRefusesWhatTheTcpPortCannotTake) {
     EXPECT_EQ(check(ProtocolTCP, "192.168.0.255", "502"), seHost);
     EXPECT_EQ(check(ProtocolTCP, "10.0.0.1", "0"), sePort);
     EXPECT_EQ(check(ProtocolTCP, "10.0.0.1", "70000"), sePort);
+    EXPECT_EQ(check(ProtocolRtuOverTcp, "plc local", "502"), seHost);
+    EXPECT_EQ(check(ProtocolRtuOverTcp, "10.0.0.1", "70000"), sePort);
     // The TCP fields are disabled for the other ways; what they hold is not taken then.
     EXPECT_EQ(check(ProtocolRTU, "plc local", "70000"), seNone);
     TModbusSetting current;
@@ -129,6 +133,11 @@ TEST(ModbusSettingTest, DialogRefusesWhatTheTcpPortCannotTake) {
         SettingsFromDialog(current, Choice(ProtocolTCP, " 10.0.0.2 ", "1503"));
     EXPECT_EQ(tcp.Host, QStringLiteral("10.0.0.2"));
     EXPECT_EQ(tcp.Port, 1503);
+    const TModbusSetting gateway =
+        SettingsFromDialog(current, Choice(ProtocolRtuOverTcp, "gw-3.plant", "4001"));
+    EXPECT_EQ(gateway.Protocol, ProtocolRtuOverTcp);
+    EXPECT_EQ(gateway.Host, QStringLiteral("gw-3.plant"));
+    EXPECT_EQ(gateway.Port, 4001);
 }
 
 TEST(ModbusSettingTest, StoredValuesThePortCannotTakeAreReplacedByDefaults) {
@@ -140,6 +149,8 @@ TEST(ModbusSettingTest, StoredValuesThePortCannotTakeAreReplacedByDefaults) {
     EXPECT_TRUE(ReplaceUnusableSettings(s).empty());
     usable.Host = QStringLiteral("plc.local");
     EXPECT_EQ(s, usable);
+    s.Protocol = ProtocolRtuOverTcp;
+    EXPECT_TRUE(ReplaceUnusableSettings(s).empty());
 
     TModbusSetting bad;
     bad.Protocol = 7;

@@ -4,6 +4,7 @@
 #include "mbtool_options.h"
 #include "mbtool_scan.h"
 #include "modbus/modbus_rtu_driver.h"
+#include "modbus/modbus_rtu_tcp_driver.h"
 #include "modbus/modbus_tcp_driver.h"
 #include "modbus/plc_block.h"
 #include "modbus/serial_port_driver.h"
@@ -124,7 +125,9 @@ int Run(const TMbToolOptions& o) {
         port->SetLogIOActions(true);
     }
     std::unique_ptr<TModBusDriver> driver;
-    if (o.Tcp)
+    if (o.RtuOverTcp)
+        driver = std::make_unique<TModBusRTUOverTCPDriver>();
+    else if (o.Tcp)
         driver = std::make_unique<TModBusTCPDriver>();
     else
         driver = std::make_unique<TModBusRTUDriver>();

@@ -4,8 +4,8 @@
 #include <functional>
 
 const char* const kMbToolUsage =
-    "usage: parsetta-mbtool (--tcp HOST[:PORT] | --rtu DEVICE [--baud N] [--parity E|O|N] "
-    "[--stop 1|2])\n"
+    "usage: parsetta-mbtool (--tcp HOST[:PORT] | --rtu-tcp HOST[:PORT] |\n"
+    "                        --rtu DEVICE [--baud N] [--parity E|O|N] [--stop 1|2])\n"
     "                       [--unit N] [--timeout MS] [--log FILE] COMMAND\n"
     "commands:\n"
     "  read ADDRESS COUNT          read holding registers (function 3)\n"
@@ -19,6 +19,7 @@ const char* const kMbToolUsage =
     "  --probe-timeout MS          the wait per station (default: from the line, 100 on TCP)\n"
     "  --try-baud LIST             rates to try one after the other, e.g. 9600,19200\n"
     "  --try-framing LIST          framings to try: 8E1, 8O1, 8N2, 8N1\n"
+    "--rtu-tcp: RTU frames over TCP to a serial device server (stations behind it as on a line)\n"
     "defaults: port 502, unit 1, 19200 baud, even parity, 1 stop bit, time-out 1000 ms\n"
     "options may stand before or after the command; --help shows this text, --version the\n"
     "program's version\n";
@@ -114,8 +115,13 @@ bool ParseOption(const std::string& name, TArgs& args, TMbToolOptions& o, std::s
         return false;
     }
     bool ok = true;
-    if (name == "--tcp") {
+    if (name == "--tcp" || name == "--rtu-tcp") {
+        if (o.Tcp) {
+            error = "give either --tcp, --rtu-tcp or --rtu";
+            return false;
+        }
         o.Tcp = true;
+        o.RtuOverTcp = name == "--rtu-tcp";
         ok = ParseHost(value, o);
     } else if (name == "--rtu") {
         o.Device = value;
@@ -223,7 +229,7 @@ bool ParseMbToolArgs(const std::vector<std::string>& list, TMbToolOptions& optio
     if (options.Help || options.Version)
         return true;
     if (options.Tcp == !options.Device.empty()) {
-        error = "give either --tcp or --rtu";
+        error = "give either --tcp, --rtu-tcp or --rtu";
         return false;
     }
     TArgs command{positional};

@@ -1,6 +1,7 @@
 #pragma once
 // Command line of parsetta-mbtool (options before or after the command):
-//   parsetta-mbtool (--tcp HOST[:PORT] | --rtu DEVICE [--baud N] [--parity E|O|N] [--stop 1|2])
+//   parsetta-mbtool (--tcp HOST[:PORT] | --rtu-tcp HOST[:PORT] |
+//                    --rtu DEVICE [--baud N] [--parity E|O|N] [--stop 1|2])
 //                   [--unit N] [--timeout MS] [--log FILE] COMMAND
 // COMMAND: read ADDRESS COUNT | read-coils ADDRESS COUNT | write ADDRESS VALUE... |
 //          write-coils ADDRESS BIT... |
@@ -13,7 +14,8 @@
 enum TMbToolCommand { mcRead, mcReadCoils, mcWrite, mcWriteCoils, mcScan };
 
 struct TMbToolOptions {
-    bool Tcp = false;
+    bool Tcp = false;        // over a TCP connection: Modbus TCP, or RTU frames with RtuOverTcp
+    bool RtuOverTcp = false; // RTU frames to a serial device server (--rtu-tcp)
     std::string Host;
     int Port = 502;
     std::string Device;

@@ -39,7 +39,7 @@ std::string FramingOfOptions(const TMbToolOptions& o) {
 
 TModbusSetting SettingOf(const TMbToolOptions& o, const std::string& host) {
     TModbusSetting s;
-    s.Protocol = o.Tcp ? ProtocolTCP : ProtocolRTU;
+    s.Protocol = o.RtuOverTcp ? ProtocolRtuOverTcp : o.Tcp ? ProtocolTCP : ProtocolRTU;
     s.Host = QString::fromStdString(host);
     s.Port = o.Port;
     s.COMPort = QString::fromStdString(o.Device);
