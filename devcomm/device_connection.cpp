@@ -261,7 +261,7 @@ void TDeviceConnection::RestoreSettings() {
 
 TFailureFacts TDeviceConnection::FailureFacts(TProtocolIOResult lastResult) {
     TFailureFacts facts;
-    facts.Tcp = Setting_.Protocol == ProtocolTCP;
+    facts.Tcp = OverTcp(Setting_.Protocol);
     TCommPortDriver& port = PortOf(Setting_.Protocol);
     facts.SerialPort = Setting_.COMPort;
     const QFileInfo device(
