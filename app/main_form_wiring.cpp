@@ -2,6 +2,7 @@
 // by the template's rules over the selected device's parameter values.
 #include "app/main_form.h"
 
+#include "params/wiring_layout.h"
 #include "params/wiring_source.h"
 
 #include <QLabel>
@@ -13,24 +14,19 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 
-struct TPlace {
-    const char* Name;
-    QRect Rect;
-};
+// The nine places of the panel, by the names of their picture controls.
+const std::array<const char*, kWiringPlaces> kPlaceNames = {
+    "ImageDEVICE", "ImageIN1",    "ImageIN4Lo",  "ImageIN4Lu", "ImageIN4Ro",
+    "ImageIN4Ru",  "ImageINRAIL", "ImageTRENNL", "ImageTRENNR"};
+constexpr int kTerminalNumbers = 8;
 
-// The nine places of the panel: device body, single input, four quarter blocks, rail connector
-// and the two separator lines.
-const std::array<TPlace, kWiringPlaces> kPlaces = {{
-    {"ImageDEVICE", {99, 0, 129, 144}},
-    {"ImageIN1", {0, 14, 92, 105}},
-    {"ImageIN4Lo", {0, 14, 92, 48}},
-    {"ImageIN4Lu", {0, 71, 92, 48}},
-    {"ImageIN4Ro", {236, 14, 115, 48}},
-    {"ImageIN4Ru", {236, 71, 115, 48}},
-    {"ImageINRAIL", {106, 149, 115, 11}},
-    {"ImageTRENNL", {14, 67, 82, 1}},
-    {"ImageTRENNR", {232, 67, 82, 1}},
-}};
+QRect RectOf(const TWiringRect& r) {
+    return QRect(r.Left, r.Top, r.Width, r.Height);
+}
+
+QString TerminalLabelName(int number) {
+    return QStringLiteral("TerminalNo%1").arg(number);
+}
 
 // A picture drawn for a larger place is shrunk to fit, keeping its proportions.
 QPixmap WiringPixmap(const QString& name, const QSize& place) {
@@ -41,23 +37,43 @@ QPixmap WiringPixmap(const QString& name, const QSize& place) {
     return picture.scaled(place, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+void ShowTerminalNumbers(QWidget* panel, const TWiringPictures& view) {
+    for (int number = 1; number <= kTerminalNumbers; ++number)
+        panel->findChild<QLabel*>(TerminalLabelName(number))->hide();
+    for (const TTerminalMark& mark : WiringTerminalMarks(view)) {
+        QLabel* label = panel->findChild<QLabel*>(TerminalLabelName(mark.Number));
+        label->setGeometry(mark.X - 6, mark.Y - 5, 12, 11);
+        label->show();
+    }
+}
+
 } // namespace
 
 QWidget* TMainForm::BuildWiringPanel(QWidget* parent) {
     Q_INIT_RESOURCE(wiring);
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("PanelBESCHALTUNG"));
-    panel->resize(351, 160);
-    for (size_t place = 0; place < kPlaces.size(); ++place) {
+    panel->resize(kWiringPanelWidth, kWiringPanelHeight);
+    for (size_t place = 0; place < kPlaceNames.size(); ++place) {
         auto* image = new QLabel(panel);
-        image->setObjectName(QLatin1String(kPlaces[place].Name));
-        image->setGeometry(kPlaces[place].Rect);
+        image->setObjectName(QLatin1String(kPlaceNames[place]));
+        image->setGeometry(RectOf(WiringPlaceRects()[place]));
         image->setAlignment(Qt::AlignCenter);
         WiringImages_[place] = image;
     }
+    // Terminal numbers, placed and shown by showBeschaltung beside the pictures that have them.
+    QFont small = panel->font();
+    small.setPixelSize(8);
+    for (int number = 1; number <= kTerminalNumbers; ++number) {
+        auto* label = new QLabel(QString::number(number), panel);
+        label->setObjectName(TerminalLabelName(number));
+        label->setFont(small);
+        label->setAlignment(Qt::AlignCenter);
+        label->hide();
+    }
     LabelDEVICE_ = new QLabel(panel);
     LabelDEVICE_->setObjectName(QStringLiteral("LabelDEVICE"));
-    LabelDEVICE_->setGeometry(99, 62, 129, 15);
+    LabelDEVICE_->setGeometry(RectOf(kWiringDeviceLabel));
     LabelDEVICE_->setAlignment(Qt::AlignCenter);
     QFont bold = LabelDEVICE_->font();
     bold.setBold(true);
@@ -85,6 +101,7 @@ void TMainForm::showBeschaltung() {
     LabelDEVICE_->setPalette(palette);
     for (QLabel* image : WiringImages_)
         image->clear();
+    ShowTerminalNumbers(PanelBESCHALTUNG_, {});
     const TWiringInput input =
         ReadWiringInput(Db_->SQLQuery1, Db_->SQLQueryTpl, item->data(0, kIdRole).toInt());
     Memo1_->appendPlainText(QStringLiteral("devid = ") + QString::fromStdString(input.Devid));
@@ -95,7 +112,9 @@ void TMainForm::showBeschaltung() {
     for (size_t place = 0; place < view.Pictures.size(); ++place) {
         const QString name = QString::fromStdString(view.Pictures[place]);
         if (!name.isEmpty())
-            WiringImages_[place]->setPixmap(WiringPixmap(name, kPlaces[place].Rect.size()));
+            WiringImages_[place]->setPixmap(
+                WiringPixmap(name, RectOf(WiringPlaceRects()[place]).size()));
         WiringImages_[place]->setProperty("picture", name);
     }
+    ShowTerminalNumbers(PanelBESCHALTUNG_, view);
 }

@@ -1,5 +1,7 @@
 #include "params/report/service_report.h"
 
+#include "params/wiring_layout.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QLocale>
@@ -10,7 +12,6 @@
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
-#include <array>
 
 // Resources of a static library are registered by name; outside any namespace, so that the
 // registration function is the library's own.
@@ -20,19 +21,6 @@ static void InitWiringResources() {
 
 namespace {
 
-// The places of the wiring panel (351 x 160): device body, single input, four quarter blocks,
-// rail connector and the two separator lines.
-const std::array<QRect, kWiringPlaces> kPlaces = {{
-    {99, 0, 129, 144},
-    {0, 14, 92, 105},
-    {0, 14, 92, 48},
-    {0, 71, 92, 48},
-    {236, 14, 115, 48},
-    {236, 71, 115, 48},
-    {106, 149, 115, 11},
-    {14, 67, 82, 1},
-    {232, 67, 82, 1},
-}};
 constexpr int kScale = 2;
 
 QString Escaped(const QString& text) {
@@ -180,11 +168,20 @@ bool WriteServiceReportHtml(const QString& path, const TServiceReport& report,
     return true;
 }
 
+namespace {
+
+QRect RectOf(const TWiringRect& r) {
+    return QRect(r.Left, r.Top, r.Width, r.Height);
+}
+
+} // namespace
+
 QImage ComposeWiringImage(const TWiringPictures& pictures, const QString& deviceName,
                           const QString& deviceImage) {
     static const bool initialised = (InitWiringResources(), true);
     (void)initialised;
-    QImage image(351 * kScale, 160 * kScale, QImage::Format_ARGB32_Premultiplied);
+    QImage image(kWiringPanelWidth * kScale, kWiringPanelHeight * kScale,
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -194,18 +191,25 @@ QImage ComposeWiringImage(const TWiringPictures& pictures, const QString& device
         QImage picture(QStringLiteral(":/wiring/") + name);
         if (name.isEmpty() || picture.isNull())
             continue;
+        const QRect rect = RectOf(WiringPlaceRects()[place]);
         QSize size = picture.size();
-        if (size.width() > kPlaces[place].width() || size.height() > kPlaces[place].height())
-            size.scale(kPlaces[place].size(), Qt::KeepAspectRatio);
+        if (size.width() > rect.width() || size.height() > rect.height())
+            size.scale(rect.size(), Qt::KeepAspectRatio);
         QRect target(QPoint(), size);
-        target.moveCenter(kPlaces[place].center());
+        target.moveCenter(rect.center());
         painter.drawImage(target, picture);
     }
     QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(8);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (const TTerminalMark& mark : WiringTerminalMarks(pictures))
+        painter.drawText(QRect(mark.X - 6, mark.Y - 5, 12, 11), Qt::AlignCenter,
+                         QString::number(mark.Number));
     font.setPixelSize(10);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(deviceImage == QLatin1String("DEVICE_SW") ? Qt::white : Qt::black);
-    painter.drawText(QRect(99, 62, 129, 15), Qt::AlignCenter, deviceName);
+    painter.drawText(RectOf(kWiringDeviceLabel), Qt::AlignCenter, deviceName);
     return image;
 }

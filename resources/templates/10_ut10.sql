@@ -222,18 +222,23 @@ WHERE pid IN (39, 1391, 1392, 1393, 1394, 1395, 1396)
 ORDER BY pid, sorting;
 
 -- Wiring: the input on the single left place, relay 1 or else the output on the right upper
--- place, relay 2 or else the supply on the right lower place.
+-- place, relay 2 or else the supply on the right lower place. An input type with a choice of
+-- connection first gets the picture of the list's default (3-wire), which the chosen connection
+-- then replaces: a device read while the connection did not apply holds 0 there, and the input
+-- must not vanish from the picture until a connection is chosen.
 INSERT INTO mb_png
     (devid, pos, png, modreg1, mask1, vlist1, modreg2, mask2, vlist2, modreg3, mask3, vlist3) VALUES
     ('000D', 0, 'DEVICE_GR', 0, 0, '', 0, 0, '', 0, 0, ''),
     ('000D', 1, 'IN1_MA_L', 41001, 65280, '0,256', 0, 0, '', 0, 0, ''),
     ('000D', 1, 'IN1_V_L', 41001, 65280, '512', 0, 0, '', 0, 0, ''),
+    ('000D', 1, 'IN1_RTD3_L', 41001, 65280, '768', 0, 0, '', 0, 0, ''),
     ('000D', 1, 'IN1_RTD2_L', 41001, 65280, '768', 41001, 255, '2', 0, 0, ''),
     ('000D', 1, 'IN1_RTD3_L', 41001, 65280, '768', 41001, 255, '3', 0, 0, ''),
     ('000D', 1, 'IN1_RTD4_L', 41001, 65280, '768', 41001, 255, '4', 0, 0, ''),
     ('000D', 1, 'IN1_TC_L', 41001, 65280, '1024', 0, 0, '', 0, 0, ''),
-    ('000D', 1, 'IN1_POTI3_L', 41001, 65280, '1280', 41001, 255, '2,3', 0, 0, ''),
+    ('000D', 1, 'IN1_POTI3_L', 41001, 65280, '1280', 0, 0, '', 0, 0, ''),
     ('000D', 1, 'IN1_POTI4_L', 41001, 65280, '1280', 41001, 255, '4', 0, 0, ''),
+    ('000D', 1, 'IN1_WID3_L', 41001, 65280, '1536', 0, 0, '', 0, 0, ''),
     ('000D', 1, 'IN1_WID2_L', 41001, 65280, '1536', 41001, 255, '2', 0, 0, ''),
     ('000D', 1, 'IN1_WID3_L', 41001, 65280, '1536', 41001, 255, '3', 0, 0, ''),
     ('000D', 1, 'IN1_WID4_L', 41001, 65280, '1536', 41001, 255, '4', 0, 0, ''),

@@ -65,6 +65,8 @@ INSERT INTO mb_parameter
 INSERT INTO mb_png
     (devid, pos, png, modreg1, mask1, vlist1, modreg2, mask2, vlist2, modreg3, mask3, vlist3) VALUES
     ('0002', 0, 'DEVICE_GR', 0, 0, '', 0, 0, '', 0, 0, ''),
+    -- The default connection first (a device read with a thermocouple holds 0 there).
+    ('0002', 1, 'IN1_RTD3_L', 41001, 65280, '0', 0, 0, '', 0, 0, ''),
     ('0002', 1, 'IN1_RTD2_L', 41001, 65280, '0', 41001, 255, '2', 0, 0, ''),
     ('0002', 1, 'IN1_RTD3_L', 41001, 65280, '0', 41001, 255, '3', 0, 0, ''),
     ('0002', 1, 'IN1_RTD4_L', 41001, 65280, '0', 41001, 255, '4', 0, 0, ''),

@@ -10,6 +10,8 @@ INK='#3a3a3a'
 WIRE='#1f5fa8'
 FONT=DejaVu-Sans
 BOLD=DejaVu-Sans-Bold
+# No time stamps in the files, so drawing again changes only the pictures whose drawing changed.
+STAMPLESS=(-define png:exclude-chunks=date,time)
 
 # terminal X Y: a screw terminal of 11x11 pixels at X,Y.
 terminal() {
@@ -19,44 +21,61 @@ terminal() {
     echo "line $((x + 3)),$((y + 7)) $((x + 7)),$((y + 3))"
 }
 
-# wire X1 Y1 X2 Y2: an L-shaped wire, horizontal at the terminal's height.
-wire() {
-    echo "fill none stroke $WIRE polyline $1,$2 $3,$2 $3,$4"
+# Wires are drawn without anti-aliasing in their own colour, so that a check over the pictures
+# can follow every wire to its ends: each end must touch a terminal or a symbol.
+wire_style() {
+    echo "push graphic-context fill none stroke $WIRE stroke-antialias 0"
 }
 
-# symbol KIND CX CY: the drawing of a source or load centred on CX,CY; text symbols are written
-# by the caller.
+# hline X1 X2 Y / vline X Y1 Y2: a straight piece of wire.
+hline() {
+    echo "$(wire_style) line $1,$3 $2,$3 pop graphic-context"
+}
+vline() {
+    echo "$(wire_style) line $1,$2 $1,$3 pop graphic-context"
+}
+
+# dot X Y: a junction where wires meet on their way.
+dot() {
+    echo "push graphic-context fill $WIRE stroke $WIRE circle $1,$2 $(($1 + 1)),$(($2 + 1))"
+    echo "pop graphic-context"
+}
+
+# symbol KIND CX CY: the drawing of a source or load centred on CX,CY. Two-ended symbols are
+# drawn upright: their ends (pins) lie at CY - 7 and CY + 7 on the line X = CX.
 symbol() {
     local kind=$1 cx=$2 cy=$3
     case $kind in
     resistor)
-        echo "fill white stroke $INK rectangle $((cx - 6)),$((cy - 13)) $((cx + 6)),$((cy + 13))"
-        ;;
-    poti)
-        echo "fill white stroke $INK rectangle $((cx - 6)),$((cy - 13)) $((cx + 6)),$((cy + 13))"
-        echo "fill $INK stroke $INK line $((cx + 14)),$cy $((cx + 7)),$cy"
-        echo "polygon $((cx + 7)),$cy $((cx + 11)),$((cy - 3)) $((cx + 11)),$((cy + 3))"
-        ;;
-    thermo)
-        echo "fill none stroke $INK line $((cx - 8)),$((cy - 12)) $cx,$((cy + 10))"
-        echo "stroke #c03030 line $((cx + 8)),$((cy - 12)) $cx,$((cy + 10))"
-        echo "fill $INK stroke $INK circle $cx,$((cy + 10)) $cx,$((cy + 12))"
+        echo "fill white stroke $INK rectangle $((cx - 5)),$((cy - 7)) $((cx + 5)),$((cy + 7))"
         ;;
     contact)
-        echo "fill none stroke $INK line $((cx - 12)),$((cy + 4)) $((cx - 4)),$((cy + 4))"
-        echo "line $((cx - 4)),$((cy + 4)) $((cx + 8)),$((cy - 4))"
-        echo "line $((cx + 6)),$((cy + 4)) $((cx + 12)),$((cy + 4))"
+        echo "fill none stroke $INK line $cx,$((cy - 7)) $cx,$((cy - 3))"
+        echo "line $cx,$((cy - 3)) $((cx + 6)),$((cy + 5))"
+        echo "line $cx,$((cy + 3)) $cx,$((cy + 7))"
         ;;
-    relay)
-        echo "fill white stroke $INK rectangle $((cx - 14)),$((cy - 9)) $((cx - 4)),$((cy + 9))"
-        echo "line $((cx - 14)),$((cy + 9)) $((cx - 4)),$((cy - 9))"
-        echo "fill none stroke $INK line $((cx + 2)),$((cy + 5)) $((cx + 14)),$((cy - 3))"
-        echo "stroke-dasharray 2,2 line $((cx - 4)),$cy $((cx + 7)),$cy"
-        ;;
-    *)
+    circle)
         echo "fill white stroke $INK circle $cx,$cy $((cx + 13)),$cy"
         ;;
     esac
+}
+
+# thermo X1 Y1 X2 Y2 TX TY: a thermocouple whose two legs run from X1,Y1 and X2,Y2 (where its
+# wires end) to the hot junction at TX,TY.
+thermo() {
+    echo "fill none stroke $INK line $1,$2 $5,$6"
+    echo "stroke #c03030 line $3,$4 $5,$6"
+    echo "fill $INK stroke $INK circle $5,$6 $5,$(($6 + 2))"
+}
+
+# coil CX CY XL: a relay coil with its mechanical link, dashed, to the contact's lever at XL.
+coil() {
+    local cx=$1 cy=$2 xl=$3 edge=$(($1 + 5))
+    (($3 < $1)) && edge=$(($1 - 5))
+    echo "fill white stroke $INK rectangle $((cx - 4)),$((cy - 8)) $((cx + 4)),$((cy + 8))"
+    echo "line $((cx - 4)),$((cy + 8)) $((cx + 4)),$((cy - 8))"
+    echo "push graphic-context fill none stroke $INK stroke-dasharray 2,2"
+    echo "line $edge,$cy $xl,$cy pop graphic-context"
 }
 
 # render FILE W H DRAW TEXT TX TY: draws the primitives and an optional centred text.
@@ -67,7 +86,7 @@ render() {
         args+=(-font "$BOLD" -pointsize 8 -fill "$INK" -stroke none -gravity NorthWest
             -annotate "+${tx}+${ty}" "$text")
     fi
-    convert "${args[@]}" "PNG32:$file.png"
+    convert "${args[@]}" "${STAMPLESS[@]}" "PNG32:$file.png"
     NAMES+=("$file")
 }
 
@@ -83,49 +102,77 @@ centred_at() {
     render "$1" "$2" "$3" "$4" "$5" $(($6 - width / 2)) $(($7 - 6))
 }
 
-# A single input: four terminals on the right edge, the sensor left, wired to the first
-# WIRES terminals. in1 NAME KIND WIRES TEXT
+# A single input: four terminals on the right edge (wires end at X = 79, at the heights 19,
+# 41, 63 and 85), the sensor left of them. Two-ended sensors sit between the middle terminals:
+# terminal 2 to their upper end, terminal 3 to their lower end; a third wire joins the upper end
+# from terminal 1, a fourth the lower end from terminal 4 (three- and four-wire connection).
+# A source in a circle takes terminals 2 and 3 at its side, a third wire at its top.
+# in1 NAME KIND WIRES TEXT
 in1() {
-    local name=$1 kind=$2 wires=$3 text=$4 draw="" i y
+    local name=$1 kind=$2 wires=$3 text=$4 draw="" i
     for i in 0 1 2 3; do
-        y=$((14 + i * 22))
-        draw+="$(terminal 79 "$y") "
-        if ((i < wires)); then
-            draw+="$(wire 79 $((y + 5)) $((30 + i * 4)) 52) "
-        fi
+        draw+="$(terminal 79 $((14 + i * 22))) "
     done
-    draw+="$(symbol "$kind" 30 52) "
-    if [[ $kind == circle ]]; then
+    case $kind in
+    circle)
+        draw+="$(hline 79 30 41) $(hline 79 30 63) "
+        ((wires >= 3)) && draw+="$(hline 79 30 19) $(vline 30 19 39) "
+        draw+="$(symbol circle 30 52) "
         centred_at "$name" 92 105 "$draw" "$text" 30 52
-    else
-        centred_at "$name" 92 105 "$draw" "$text" 30 90
-    fi
+        return
+        ;;
+    thermo | thermo_pt)
+        draw+="$(hline 79 36 41) $(hline 79 36 63) $(thermo 36 41 36 63 20 52) "
+        if [[ $kind == thermo_pt ]]; then
+            # The cold-junction sensor between terminals 1 and 2.
+            draw+="$(hline 79 56 19) $(vline 56 19 23) $(vline 56 37 41) $(dot 56 41) "
+            draw+="$(symbol resistor 56 30) "
+        fi
+        ;;
+    *)
+        draw+="$(hline 79 30 41) $(vline 30 41 45) $(hline 79 30 63) $(vline 30 63 59) "
+        if [[ $kind == poti ]]; then
+            # The wiper from terminal 1, round the left of the sensor; a fourth wire joins the
+            # lower end.
+            draw+="$(hline 79 12 19) $(vline 12 19 52) $(hline 12 19 52) "
+            draw+="fill $INK stroke $INK polygon 25,52 20,49 20,55 "
+            ((wires >= 4)) && draw+="$(hline 79 30 85) $(vline 30 85 63) $(dot 30 63) "
+            kind=resistor
+        else
+            ((wires >= 3)) && draw+="$(hline 79 30 19) $(vline 30 19 41) $(dot 30 41) "
+            ((wires >= 4)) && draw+="$(hline 79 30 85) $(vline 30 85 63) $(dot 30 63) "
+        fi
+        draw+="$(symbol "$kind" 30 52) "
+        ;;
+    esac
+    centred_at "$name" 92 105 "$draw" "$text" 30 97
 }
 
-# A quarter-height block with two terminals facing the body. quarter NAME SIDE KIND TEXT
+# A quarter-height block: two terminals facing the body (wires end at their heights 13 and 34),
+# the source or output beside them. quarter NAME SIDE KIND TEXT
 quarter() {
-    local name=$1 side=$2 kind=$3 text=$4 draw="" w tx cx
+    local name=$1 side=$2 kind=$3 text=$4 draw="" w tx wx cx dir
     if [[ $side == L ]]; then
-        w=92 tx=79 cx=26
+        w=92 tx=79 wx=79 cx=26 dir=1
     else
-        w=115 tx=2 cx=88
+        w=115 tx=2 wx=12 cx=88 dir=-1
     fi
-    for y in 8 29; do
-        draw+="$(terminal "$tx" "$y") "
-        if [[ $side == L ]]; then
-            draw+="fill none stroke $WIRE polyline $tx,$((y + 5)) $((cx + 6)),$((y + 5)) $((cx + 6)),24 "
-        else
-            draw+="fill none stroke $WIRE polyline $((tx + 10)),$((y + 5)) $((cx - 6)),$((y + 5)) $((cx - 6)),24 "
-        fi
-    done
-    draw+="$(symbol "$kind" "$cx" 24) "
-    if [[ $kind == circle ]]; then
+    draw+="$(terminal "$tx" 8) $(terminal "$tx" 29) "
+    case $kind in
+    circle)
+        draw+="$(hline "$wx" "$cx" 13) $(hline "$wx" "$cx" 34) $(symbol circle "$cx" 24) "
         centred_at "$name" "$w" 48 "$draw" "$text" "$cx" 24
-    elif [[ $side == L ]]; then
-        centred_at "$name" "$w" 48 "$draw" "$text" 52 24
-    else
-        centred_at "$name" "$w" 48 "$draw" "$text" 56 24
-    fi
+        return
+        ;;
+    relay | contact)
+        # The contact between the two terminals; a relay's coil beside it, linked to it.
+        local pin=$((cx + 14 * dir))
+        draw+="$(hline "$wx" "$pin" 13) $(vline "$pin" 13 17) "
+        draw+="$(hline "$wx" "$pin" 34) $(vline "$pin" 34 31) $(symbol contact "$pin" 24) "
+        [[ $kind == relay ]] && draw+="$(coil $((pin - 18 * dir)) 24 $((pin + 2))) "
+        ;;
+    esac
+    render "$name" "$w" 48 "$draw" ""
 }
 
 # Device body: a housing of the colour given, terminal rows top and bottom, a front window.
@@ -150,7 +197,7 @@ strip() {
     if [[ -n $text ]]; then
         args+=(-font "$BOLD" -pointsize 7 -fill "$INK" -gravity East -annotate +3+0 "$text")
     fi
-    convert "${args[@]}" "PNG32:$name.png"
+    convert "${args[@]}" "${STAMPLESS[@]}" "PNG32:$name.png"
     NAMES+=("$name")
 }
 
@@ -179,7 +226,7 @@ in1 IN1_SHUNT_L resistor 2 'SH'
 in1 IN1_SN_L contact 2 'SN'
 in1 IN1_TC_L thermo 2 'TC'
 in1 IN1_TC_PT2_L thermo 2 'TC+Pt'
-in1 IN1_TC_PT3_L thermo 3 'TC+Pt'
+in1 IN1_TC_PT3_L thermo_pt 3 'TC+Pt'
 in1 IN1_TX_L circle 2 'TX'
 in1 IN1_V_L circle 2 'V'
 in1 IN1_V_TX_L circle 3 'V'
@@ -209,7 +256,7 @@ quarter POWER R circle 'DC'
 strip INRAIL '' 9
 strip MODBUS 'MODBUS' 3
 convert -size 82x1 'pattern:gray50' -fill '#8a8a8a' -opaque black -transparent white \
-    PNG32:TRENNLINIE.png
+    "${STAMPLESS[@]}" PNG32:TRENNLINIE.png
 NAMES+=(TRENNLINIE)
 
 {
