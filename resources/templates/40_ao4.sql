@@ -28,7 +28,7 @@ INSERT INTO mb_node
     (id, pid, sorting, title, parentID, name, fullnameID, devid, vendorID, icon, icon_active,
      minversion, maxversion, cond, vallist, load, collapse) VALUES
     (14, 0, 1, '{{AO4}}', 0, '{{AO4}}', 700, '0007', 1, 20, 21, '', '', '', '',
-     '41001,41041', ''),
+     '41001,41021,41041,41061', ''),
     (1141, 0, 1, 'Channel 1', 14, 'Channel 1', 37, '0007', 1, 23, 23, '', '', '', '', '', ''),
     (1142, 0, 2, 'Channel 2', 14, 'Channel 2', 38, '0007', 1, 23, 23, '', '', '', '', '', ''),
     (1143, 0, 3, 'Channel 3', 14, 'Channel 3', 39, '0007', 1, 23, 23, '', '', '', '', '', ''),
@@ -61,14 +61,19 @@ WHERE (pid = 39 AND sorting <= 2) OR pid IN (1395, 1396)
 ORDER BY pid, sorting;
 
 -- The outputs leave on the right: channels 1 and 2 share the upper terminal block, 3 and 4 the
--- lower one, each shown by its first channel's signal; supply and bus on the left.
+-- lower one, each shown by its first channel's signal, or by the second's when the first is
+-- switched off; supply and bus on the left.
 INSERT INTO mb_png
     (devid, pos, png, modreg1, mask1, vlist1, modreg2, mask2, vlist2, modreg3, mask3, vlist3) VALUES
     ('0007', 0, 'DEVICE_GR', 0, 0, '', 0, 0, '', 0, 0, ''),
     ('0007', 2, 'POWER', 0, 0, '', 0, 0, '', 0, 0, ''),
     ('0007', 3, 'MODBUS', 0, 0, '', 0, 0, '', 0, 0, ''),
+    ('0007', 4, 'OUT4_STROM_R', 41021, 65535, '1,2', 0, 0, '', 0, 0, ''),
+    ('0007', 4, 'OUT4_SPG_R', 41021, 65535, '3', 0, 0, '', 0, 0, ''),
     ('0007', 4, 'OUT4_STROM_R', 41001, 65535, '1,2', 0, 0, '', 0, 0, ''),
     ('0007', 4, 'OUT4_SPG_R', 41001, 65535, '3', 0, 0, '', 0, 0, ''),
+    ('0007', 5, 'OUT4_STROM_R', 41061, 65535, '1,2', 0, 0, '', 0, 0, ''),
+    ('0007', 5, 'OUT4_SPG_R', 41061, 65535, '3', 0, 0, '', 0, 0, ''),
     ('0007', 5, 'OUT4_STROM_R', 41041, 65535, '1,2', 0, 0, '', 0, 0, ''),
     ('0007', 5, 'OUT4_SPG_R', 41041, 65535, '3', 0, 0, '', 0, 0, ''),
     ('0007', 6, 'INRAIL', 0, 0, '', 0, 0, '', 0, 0, ''),

@@ -128,14 +128,26 @@ protected:
         return ids;
     }
 
-    // A channel switched off shows the tree's "switched off" icon in its option.
+    // A place may stay empty only when everything it shows is switched off: every setting of
+    // the configuration whose list can switch its channel off (the tree's "switched off" icon)
+    // holds that option, and one such setting at least.
     bool SwitchedOff(const std::vector<TParameterRow>& rows, const TWiringVariant& v) {
-        for (const TWiringSetting& s : v.Settings)
-            if (const TOptionList* list = options.Find(rows[s.Row].type))
-                for (const TOptionEntry& option : list->Options)
-                    if (option.value == s.Value && option.symbol == kSwitchedOffIcon)
-                        return true;
-        return false;
+        int switchable = 0;
+        for (const TWiringSetting& s : v.Settings) {
+            const TOptionList* list = options.Find(rows[s.Row].type);
+            if (!list)
+                continue;
+            bool canSwitchOff = false;
+            bool off = false;
+            for (const TOptionEntry& option : list->Options) {
+                canSwitchOff = canSwitchOff || option.symbol == kSwitchedOffIcon;
+                off = off || (option.value == s.Value && option.symbol == kSwitchedOffIcon);
+            }
+            if (canSwitchOff && !off)
+                return false;
+            switchable += canSwitchOff;
+        }
+        return switchable > 0;
     }
 
     static constexpr int kSwitchedOffIcon = 25;
@@ -199,7 +211,7 @@ TEST_P(TemplatePictureTest, ShowsThePictureOfTheConfiguration) {
 
 // UT10 (templates 39 and 13): input type in the high byte of 41001, connection in the low byte;
 // output type 41101; relay functions in the high bytes of 41301 and 41311. TT2 (50): sensor in
-// the high byte of 41001.
+// the high byte of 41001. AO4 (14): the mode of channel n at 41001 + 20 * (n - 1).
 INSTANTIATE_TEST_SUITE_P(
     Cases, TemplatePictureTest,
     testing::Values(
@@ -241,7 +253,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{41001, "0:1"}, "0"}, {{41001, "1:1"}, "0"}},
                     1,
                     "IN1_RTD3_L"},
-        PictureCase{"tt2_thermocouple", 50, {{{41001, "0:1"}, "1"}}, 1, "IN1_TC_L"}),
+        PictureCase{"tt2_thermocouple", 50, {{{41001, "0:1"}, "1"}}, 1, "IN1_TC_L"},
+        // AO4 (14): channels 1 and 2 share the upper right block, 3 and 4 the lower one.
+        PictureCase{"ao4_block_by_its_first_channel",
+                    14,
+                    {{{41001, "0"}, "3"}, {{41021, "0"}, "1"}},
+                    4,
+                    "OUT4_SPG_R"},
+        PictureCase{"ao4_block_by_the_second_when_the_first_is_off",
+                    14,
+                    {{{41041, "0"}, "0"}, {{41061, "0"}, "3"}},
+                    5,
+                    "OUT4_SPG_R"}),
     [](const testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
 
 } // namespace
