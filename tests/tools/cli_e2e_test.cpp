@@ -114,6 +114,7 @@ protected:
                                      "0006@3,rfid=AI-C"});
         Port = Sim->Port();
         ASSERT_GT(Port, 0);
+        Way = {"--tcp", "127.0.0.1:" + std::to_string(Port)};
     }
     void TearDown() override {
         Sim.reset();
@@ -122,8 +123,8 @@ protected:
 
     // parsetta-cli with the test's user database and connection, and settings of its own.
     TRun Cli(std::vector<std::string> args) {
-        args.insert(args.begin(), {PARSETTA_CLI, "--db", Db, "--lang", "en", "--tcp",
-                                   "127.0.0.1:" + std::to_string(Port), "--timeout", "500"});
+        args.insert(args.begin(),
+                    {PARSETTA_CLI, "--db", Db, "--lang", "en", Way[0], Way[1], "--timeout", "500"});
         return RunProgram(args,
                           {{"XDG_CONFIG_HOME", (Dir / "config").string()}, {"HOME", Dir.string()}});
     }
@@ -201,6 +202,7 @@ protected:
     std::string Db;
     std::unique_ptr<TDevsimProcess> Sim;
     int Port = -1;
+    std::vector<std::string> Way; // the connection option and its value
 };
 
 TEST_F(CliE2eTest, CloneOneDeviceOntoAnotherAndWriteIt) {
@@ -245,6 +247,40 @@ TEST_F(CliE2eTest, CloneOneDeviceOntoAnotherAndWriteIt) {
         << run.Out;
     // Reading compares only: the database still holds what was written.
     EXPECT_EQ(Stored(2, 41002), "25");
+}
+
+// Two stations behind one simulated serial device server: each read into its own node, a value
+// written to one of them reaches that device only.
+TEST_F(CliE2eTest, RtuOverTcpReachesEachStationBehindTheServer) {
+    TDevsimProcess server(PARSETTA_DEVSIM, PARSETTA_DEVICES_DB,
+                          {"--rtu-tcp", "127.0.0.1:0", "--device", "000D@1,rfid=RT-A", "--device",
+                           "000D@5,rfid=RT-B"});
+    const int port = server.Port();
+    ASSERT_GT(port, 0);
+    Way = {"--rtu-tcp", "127.0.0.1:" + std::to_string(port)};
+    ReadDevice(1);
+    ReadDevice(5);
+    TRun run = Cli({"list"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Out.find("\t1\t000D\t"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("RT-A"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\t5\t000D\t"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("RT-B"), std::string::npos) << run.Out;
+
+    const fs::path file = Dir / "ut10.json";
+    ASSERT_EQ(Cli({"export", "--address", "1", file.string()}).Exit, 0);
+    WriteText(file, WithValue(ReadText(file), 41002, 2, "25"));
+    ASSERT_EQ(Cli({"import", file.string(), "--address", "5"}).Exit, 0);
+    run = Cli({"write", "--address", "5", "--yes"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    // Each node agrees with its device: 25 reached station 5, station 1 kept its 10.
+    for (const char* address : {"1", "5"}) {
+        run = Cli({"diff", "--address", address, "--device", "--exit-code"});
+        EXPECT_EQ(run.Exit, 0) << address << run.Err;
+        EXPECT_EQ(run.Out, "") << address;
+    }
+    EXPECT_EQ(Stored(1, 41002), "10");
+    EXPECT_EQ(Stored(5, 41002), "25");
 }
 
 TEST_F(CliE2eTest, RefusedFilesAndRowsChangeNothingTheyShouldNot) {
@@ -348,7 +384,8 @@ TEST_F(CliE2eTest, BadArgumentsExitTwoAndEveryCommandHasHelp) {
                                                {"import", "--node", "1"},
                                                {"list", "--address", "300"},
                                                {"diff", "a.json"},
-                                               {"list", "--no-such-option"}}) {
+                                               {"list", "--no-such-option"},
+                                               {"list", "--rtu-tcp", "127.0.0.1:1"}}) {
         EXPECT_EQ(Cli(args).Exit, 2) << args[0];
     }
     for (const char* command : {"list", "read", "write", "export", "import", "diff", "report"}) {

@@ -31,6 +31,8 @@ The device:
   --address N                  the device at Modbus address N (node and station)
 The connection (else the stored settings):
   --tcp HOST[:PORT]            Modbus TCP (port 502 unless given)
+  --rtu-tcp HOST[:PORT]        Modbus RTU over TCP through a serial device server
+                               (port 502 unless given)
   --rtu DEVICE                 Modbus RTU on a serial line, with
       --baud N --parity E|O|N --stop 1|2
   --service DEVICE             the service interface of one device (station 68)
@@ -179,8 +181,8 @@ TCliParse ParseCliArguments(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const char* name : {"db", "oem", "lang", "node", "address", "tcp", "rtu", "service",
-                             "baud", "parity", "stop", "timeout", "format"})
+    for (const char* name : {"db", "oem", "lang", "node", "address", "tcp", "rtu-tcp", "rtu",
+                             "service", "baud", "parity", "stop", "timeout", "format"})
         parser.addOption(Valued(name, "VALUE"));
     for (const char* name : {"help", "version", "yes", "json", "with-identity", "dry-run", "device",
                              "all", "exit-code"})
@@ -212,6 +214,7 @@ TCliParse ParseCliArguments(const QStringList& arguments) {
     }
     o.Db = parser.value(QStringLiteral("db"));
     o.Tcp = parser.value(QStringLiteral("tcp"));
+    o.RtuTcp = parser.value(QStringLiteral("rtu-tcp"));
     o.Rtu = parser.value(QStringLiteral("rtu"));
     o.Service = parser.value(QStringLiteral("service"));
     o.Oem = NumberOption(parser, "oem", 0, 1000, error);
@@ -237,9 +240,10 @@ TCliParse ParseCliArguments(const QStringList& arguments) {
             return result;
         }
     }
-    const int ways = !o.Tcp.isEmpty() + !o.Rtu.isEmpty() + !o.Service.isEmpty();
+    const int ways =
+        !o.Tcp.isEmpty() + !o.RtuTcp.isEmpty() + !o.Rtu.isEmpty() + !o.Service.isEmpty();
     if (ways > 1)
-        error = QStringLiteral("choose one connection: --tcp, --rtu or --service");
+        error = QStringLiteral("choose one connection: --tcp, --rtu-tcp, --rtu or --service");
     else if (o.Node && o.Address)
         error = QStringLiteral("choose the device with --node or --address, not both");
     o.Yes = parser.isSet(QStringLiteral("yes"));

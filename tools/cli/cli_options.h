@@ -23,6 +23,7 @@ struct TCliOptions {
     std::optional<int> Address;
     // The connection; without any of these the stored settings apply.
     QString Tcp;
+    QString RtuTcp; // RTU frames over TCP to a serial device server
     QString Rtu;
     QString Service;
     std::optional<int> Baud;

@@ -52,6 +52,21 @@ int FramingIndexOf(const QString& parity, int stop) {
                     kExitUsage);
 }
 
+// HOST[:PORT] of --tcp or --rtu-tcp into the setting; port 502 unless given.
+void SetHostAndPort(const QString& option, const QString& text, TModbusSetting& s) {
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    s.Host = colon < 0 ? text : text.left(colon);
+    s.Port = 502;
+    if (colon >= 0) {
+        bool ok = false;
+        s.Port = text.mid(colon + 1).toInt(&ok);
+        if (!ok || s.Port < 1 || s.Port > 65535)
+            throw TCliError(option + QStringLiteral(": no port number in ") + text, kExitUsage);
+    }
+    if (s.Host.isEmpty())
+        throw TCliError(option + QStringLiteral(": no host in ") + text, kExitUsage);
+}
+
 } // namespace
 
 TCliSession::TCliSession(const TCliOptions& options, const QString& programPath)
@@ -175,15 +190,10 @@ TModbusSetting TCliSession::ConnectionSetting(std::optional<int> station) const 
     const TCliOptions& o = Options_;
     if (!o.Tcp.isEmpty()) {
         s.Protocol = ProtocolTCP;
-        const qsizetype colon = o.Tcp.lastIndexOf(QLatin1Char(':'));
-        s.Host = colon < 0 ? o.Tcp : o.Tcp.left(colon);
-        s.Port = 502;
-        if (colon >= 0) {
-            bool ok = false;
-            s.Port = o.Tcp.mid(colon + 1).toInt(&ok);
-            if (!ok || s.Port < 1 || s.Port > 65535)
-                throw TCliError(QStringLiteral("--tcp: no port number in ") + o.Tcp, kExitUsage);
-        }
+        SetHostAndPort(QStringLiteral("--tcp"), o.Tcp, s);
+    } else if (!o.RtuTcp.isEmpty()) {
+        s.Protocol = ProtocolRtuOverTcp;
+        SetHostAndPort(QStringLiteral("--rtu-tcp"), o.RtuTcp, s);
     } else if (!o.Rtu.isEmpty()) {
         s.Protocol = ProtocolRTU;
         s.COMPort = o.Rtu;
