@@ -68,6 +68,7 @@ TMainForm::TMainForm(const TStartEnvironment& env, QWidget* parent)
     DatabaseSpeedButton_->setVisible(ServiceMode());
     DeviceInfoSpeedButton_->setVisible(ServiceMode());
     PageToggleButton_->setVisible(ServiceMode());
+    MenuItemPacketLog_->setVisible(ServiceMode());
     PendingEdit_ = false;
     LogLine(QStringLiteral("EditActive false: INIT"));
     NodeLabel_->clear();

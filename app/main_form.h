@@ -49,6 +49,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDatabasePage;
+class TPacketLogPage;
 class TParameterGridDelegate;
 class TPopupForm;
 class TScanBusForm;
@@ -218,6 +219,9 @@ public:
     // Diagnostic menu: the two diagnostics windows.
     void MenuItemDiagDeviceClick();
     void MenuItemDiagModbusClick();
+    // "Packet log" (service mode): shows the packet log page, or leads back from it.
+    void MenuItemPacketLogClick();
+    TPacketLogPage* PacketLogPage() const { return PacketLogPage_; }
 
     // The one-shot start sequence armed by the constructor.
     QTimer& MainTimer() { return MainTimer_; }
@@ -355,6 +359,8 @@ private:
     void ReportReplacedSettings();
 
     void SetupDatabasePages();
+    void SetupPacketLogPage();
+    void TranslatePacketLog();
     void NotebookPageChanged(int index);
 
     void BuildLayout();
@@ -451,6 +457,7 @@ private:
     QPlainTextEdit* Memo1_ = nullptr;
     TDatabasePage* UserDatabasePage_ = nullptr;
     TDatabasePage* TemplateDatabasePage_ = nullptr;
+    TPacketLogPage* PacketLogPage_ = nullptr;
     bool UserDatabaseChangedOnPage_ = false;
     std::array<QLabel*, 3> StatusPanels_{};
 
@@ -464,6 +471,7 @@ private:
     QAction* MenuItemBackup_ = nullptr;
     QAction* MenuItemRestore_ = nullptr;
     QAction* MenuItemDiagModbus_ = nullptr;
+    QAction* MenuItemPacketLog_ = nullptr;
     std::array<QAction*, 3> LanguageItems_{};
     QAction* MenuItemWebsite_ = nullptr;
     QAction* MenuManual_ = nullptr;

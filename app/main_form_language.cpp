@@ -155,6 +155,7 @@ void TMainForm::TranslateMainWindow(const QObject* sender) {
     TemplateDatabasePage_->Translate(Language_);
     ShowConnectionStatus();
     TranslateHistoryCommands();
+    TranslatePacketLog();
     if (sender != &MainTimer_)
         BuildTree(CurrentSegmentId_);
 }

@@ -227,6 +227,7 @@ QWidget* TMainForm::BuildNotebook() {
     PageControl_->addWidget(parameterPage);
     PageControl_->addWidget(diagnosePage);
     SetupDatabasePages();
+    SetupPacketLogPage();
     return PageControl_;
 }
 
@@ -313,6 +314,8 @@ void TMainForm::BuildDiagnosticMenu() {
     AddItem(menu, "MenuItemDiagDevice", QStringLiteral("Geraetediagnose"));
     MenuItemDiagModbus_ = AddItem(menu, "MenuItemDiagModbus", QStringLiteral("Modbus Diagnose"));
     MenuItemDiagModbus_->setEnabled(false);
+    MenuItemPacketLog_ = AddItem(menu, "MenuItemPacketLog", QStringLiteral("Paketprotokoll"));
+    OnCommand(MenuItemPacketLog_, &QAction::triggered, &TMainForm::MenuItemPacketLogClick);
 }
 
 void TMainForm::BuildSettingsMenu() {

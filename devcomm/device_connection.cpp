@@ -32,6 +32,7 @@ TDeviceConnection::TDeviceConnection() {
 }
 
 TDeviceConnection::~TDeviceConnection() {
+    SetPacketQueue(nullptr);
     PLCBlockIdent.SetProtocolDriver(nullptr);
     RTUport.SetActive(false);
     TCPport.SetActive(false);
@@ -74,11 +75,27 @@ TConnectionStatus TDeviceConnection::ApplyConnectionSettings(const TModbusSettin
     });
     ApplySerialSettings(setting);
     PLCBlockIdent.SetPLCStation(static_cast<uint32_t>(StationOf(setting)));
+    if (TCPTap_)
+        TCPTap_->SetFraming(setting.Protocol == ProtocolTCP ? pfTcp : pfRtu);
     TConnectionStatus status;
     status.Text = ConnectionStatusText(setting, deviceText);
     status.ModbusDiagEnabled = !AddressesStations(setting.Protocol);
     status.ModbusDiagImage = status.ModbusDiagEnabled ? 30 : 44;
     return status;
+}
+
+void TDeviceConnection::SetPacketQueue(TPacketQueue* queue) {
+    RTUport.SetTrafficSink(nullptr);
+    TCPport.SetTrafficSink(nullptr);
+    RTUTap_.reset();
+    TCPTap_.reset();
+    if (!queue)
+        return;
+    RTUTap_ = std::make_unique<TPacketTap>(*queue, pfRtu);
+    TCPTap_ =
+        std::make_unique<TPacketTap>(*queue, Setting_.Protocol == ProtocolTCP ? pfTcp : pfRtu);
+    RTUport.SetTrafficSink(RTUTap_.get());
+    TCPport.SetTrafficSink(TCPTap_.get());
 }
 
 void TDeviceConnection::ApplySerialSettings(const TModbusSetting& setting) {

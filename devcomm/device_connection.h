@@ -6,6 +6,7 @@
 #include "modbus/modbus_rtu_driver.h"
 #include "modbus/modbus_rtu_tcp_driver.h"
 #include "modbus/modbus_tcp_driver.h"
+#include "modbus/packet_log.h"
 #include "modbus/plc_block.h"
 #include "modbus/serial_port_driver.h"
 #include "modbus/tcp_udp_port.h"
@@ -13,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 // The status-bar panel and the Modbus diagnostics command after the settings were applied.
@@ -42,6 +44,10 @@ public:
 
     // The packet log of the "/LOG" switch; empty for none.
     void SetPacketLogPath(const QString& path) { PacketLogPath_ = path; }
+    // The live packet log: every command of both ports goes to queue, each with the framing its
+    // port carries under the current settings; nullptr detaches, and the ports then hand out
+    // nothing.
+    void SetPacketQueue(TPacketQueue* queue);
     int SettleMs() const { return SettleMs_; }
     void SetSettleMs(int ms) { SettleMs_ = ms; }
     // Called with "Error: ..." when a port refuses a setting.
@@ -99,5 +105,7 @@ private:
     TModbusSetting Setting_;
     std::optional<TSavedPortSettings> Saved_;
     QString PacketLogPath_;
+    std::unique_ptr<TPacketTap> RTUTap_;
+    std::unique_ptr<TPacketTap> TCPTap_;
     int SettleMs_ = 300;
 };

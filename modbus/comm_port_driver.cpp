@@ -97,12 +97,17 @@ std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t byte
     TIOPacket& p = packet ? *packet : ownPacket;
     const std::uint32_t id = LastPacketIdValue.fetch_add(1) + 1;
     PreparePacket(p, id, bytesToWrite, std::move(writeBuffer), bytesToRead, delayMs, timing);
+    IPortTrafficSink* const sink = TrafficSink.load(std::memory_order_acquire);
+    const auto started =
+        sink ? std::chrono::system_clock::now() : std::chrono::system_clock::time_point{};
     if (IsPortReady())
         Execute(command, p);
     else
         MarkNotReady(command, p);
     if (LogOn.load())
         AppendLog(command, p);
+    if (sink)
+        sink->PortCommandDone(command, p, started);
     if (after)
         after(this);
     return id;
@@ -309,6 +314,11 @@ void TCommPortDriver::SetLogIOActions(bool value) {
     else
         Log.reset();
     LogOn.store(value);
+}
+
+void TCommPortDriver::SetTrafficSink(IPortTrafficSink* sink) {
+    std::lock_guard lock(CommandMutex);
+    TrafficSink.store(sink, std::memory_order_release);
 }
 
 std::string TCommPortDriver::LogFile() const {

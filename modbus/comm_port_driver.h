@@ -17,6 +17,7 @@
 #include "modbus/port_driver_event_notification.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,15 @@ class TEventNotificationThread;
 class TLogFile;
 
 using TCommPortErrorEvent = std::function<void(TIOResult error)>;
+
+// Receives every command a port ran, as it ends: on the thread that ran it, under the port's
+// CommandMutex, so it must return quickly (copy, queue, return).
+class IPortTrafficSink {
+public:
+    virtual ~IPortTrafficSink() = default;
+    virtual void PortCommandDone(TIOCommand command, const TIOPacket& packet,
+                                 std::chrono::system_clock::time_point started) = 0;
+};
 
 class TCommPortDriver {
 public:
@@ -101,6 +111,11 @@ public:
     void SetLogIOActions(bool value);
     std::string LogFile() const;
     void SetLogFile(const std::string& path);
+
+    // The live packet log's sink, nullptr for none (the default: then a command costs one
+    // atomic load more). Changed under CommandMutex, so once this returns the previous sink is
+    // called no more.
+    void SetTrafficSink(IPortTrafficSink* sink);
 
     TPortNotifyEvent OnCommPortOpened;
     TPortNotifyEvent OnCommPortOpenError;
@@ -189,6 +204,7 @@ private:
     std::atomic<bool> LogOn{false};
     std::string LogFileName; // guarded by CommandMutex
     std::unique_ptr<TLogFile> Log;
+    std::atomic<IPortTrafficSink*> TrafficSink{nullptr}; // changed under CommandMutex
 
     std::unique_ptr<TEventNotificationThread> Notifier;
 };

@@ -9,15 +9,17 @@
 #include "i18n/strings_history.h"
 #include "i18n/strings_main.h"
 #include "i18n/strings_modbusdiag.h"
+#include "i18n/strings_packetlog.h"
 #include "i18n/strings_report.h"
 #include "i18n/strings_scanbus.h"
 #include "i18n/strings_settings.h"
 
 const std::vector<TResourceUnit*>& AllResourceUnits() {
     static const std::vector<TResourceUnit*> units{
-        &rs_main::Unit(),     &rs_about::Unit(),   &rs_modbusdiag::Unit(), &rs_devicediag::Unit(),
-        &rs_settings::Unit(), &rs_address::Unit(), &rs_report::Unit(),     &rs_cli::Unit(),
-        &rs_scanbus::Unit(),  &rs_history::Unit(), &rs_dbpage::Unit(),     &rs_grid::Unit(),
+        &rs_main::Unit(),      &rs_about::Unit(),   &rs_modbusdiag::Unit(), &rs_devicediag::Unit(),
+        &rs_settings::Unit(),  &rs_address::Unit(), &rs_report::Unit(),     &rs_cli::Unit(),
+        &rs_scanbus::Unit(),   &rs_history::Unit(), &rs_dbpage::Unit(),     &rs_grid::Unit(),
+        &rs_packetlog::Unit(),
     };
     return units;
 }
