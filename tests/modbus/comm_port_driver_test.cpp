@@ -459,3 +459,47 @@ TEST_F(CommPortDriverTest, DestroyedPortTellsItsDriversAndSendsNoEvents) {
 }
 
 } // namespace
+
+// Counts the commands it is handed; one handed over after the detach is an error.
+class TCountingSink : public IPortTrafficSink {
+public:
+    void PortCommandDone(TIOCommand command, const TIOPacket& packet,
+                         std::chrono::system_clock::time_point started) override {
+        EXPECT_FALSE(Detached.load()) << "called after it was detached";
+        EXPECT_EQ(command, iocWriteRead);
+        EXPECT_EQ(packet.WriteBuffer, (BYTES{0x01, 0x03}));
+        EXPECT_EQ(packet.BytesReceived, 2u);
+        EXPECT_LE(started, std::chrono::system_clock::now());
+        Count.fetch_add(1);
+    }
+    std::atomic<int> Count{0};
+    std::atomic<bool> Detached{false};
+};
+
+// The port's thread runs commands without pause while the sink is attached and detached: each
+// command reaches the sink whole, and none does once the detach has returned, so the sink may
+// be destroyed at once.
+TEST_F(CommPortDriverTest, TrafficSinkHearsEveryCommandUntilDetached) {
+    Port.SetActive(true);
+    Port.Incoming = {0x01, 0x03};
+    std::atomic<bool> stop{false};
+    std::atomic<int> commands{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            Port.RunCommand(iocWriteRead, 2, {0x01, 0x03}, 2, 1);
+            commands.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        auto sink = std::make_unique<TCountingSink>();
+        Port.SetTrafficSink(sink.get());
+        const int before = commands.load();
+        while (commands.load() < before + 5)
+            std::this_thread::yield();
+        Port.SetTrafficSink(nullptr);
+        sink->Detached = true;
+        EXPECT_GE(sink->Count.load(), 3);
+    }
+    stop = true;
+    worker.join();
+}
