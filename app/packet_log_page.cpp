@@ -94,6 +94,8 @@ TPacketLogPage::TPacketLogPage(TDeviceConnection& connection, QWidget* parent)
     View_->setModel(Model_);
     View_->setSelectionBehavior(QAbstractItemView::SelectRows);
     View_->verticalHeader()->setVisible(false);
+    View_->verticalHeader()->setDefaultSectionSize(View_->fontMetrics().height() + 6);
+    View_->setWordWrap(false);
     View_->horizontalHeader()->setStretchLastSection(true);
     StationLabel_ = new QLabel(this);
     StationBox_ = new QSpinBox(this);
@@ -199,6 +201,11 @@ void TPacketLogPage::TakeQueued() {
         Model_->Reset(Buffer_.Shown(Filter_));
     else
         Model_->Append(shown);
+    // The columns take the width of the first lines' texts once; later lines keep them steady.
+    if (!ColumnsSized_ && Model_->rowCount() > 0) {
+        View_->resizeColumnsToContents();
+        ColumnsSized_ = true;
+    }
     if (atEnd)
         View_->scrollToBottom();
     ShowCount();

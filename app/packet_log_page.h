@@ -81,6 +81,7 @@ private:
     TPacketFilter Filter_;
     std::size_t DroppedLines_ = 0;
     bool Attached_ = false;
+    bool ColumnsSized_ = false;
     QTimer Timer_;
     TPacketLineModel* Model_ = nullptr;
     QTableView* View_ = nullptr;
