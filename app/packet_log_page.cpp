@@ -170,6 +170,8 @@ void TPacketLogPage::Attach(bool on) {
     Attached_ = on;
     Connection_.SetPacketQueue(on ? &Queue_ : nullptr);
     if (on) {
+        // An answer half taken when the page was last hidden belongs to no request seen now.
+        Decoder_ = TPacketDecoder();
         Timer_.start();
         return;
     }
