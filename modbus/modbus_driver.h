@@ -95,6 +95,8 @@ protected:
     void InternalAttachTag(TPLCTag* tag, bool scanEnabled) override;
     void InternalDetachTag(TPLCTag* tag) override;
     void ScanReadCycle(TScanThread* sender, int32_t& needSleep) override;
+    // Only attached tags register blocks to scan.
+    bool ScanCycleHasWork() const override { return LinkedTagCount() > 0; }
     void ReadFromCache(const TTagRec& tagRec, TScanReadRec& values) override;
     TProtocolIOResult WriteValues(const TTagRec& tagRec, const TArrayOfDouble& values,
                                   bool synchronous) override;

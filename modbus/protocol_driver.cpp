@@ -71,6 +71,9 @@ TProtocolDriver::TProtocolDriver() : FDriverID(NextDriverID.fetch_add(1)) {
         LockedGetValue(tagRec, values);
     };
     FUpdateThread->OnScanTags = [this](TArrayOfScanUpdateRec& results) {
+        // Nothing attached, nothing due: the locks stay with whoever talks to the device.
+        if (LinkedTagCount() == 0)
+            return int32_t{1};
         return CollectDueTags(results);
     };
     FScanThread = std::make_unique<TScanThread>(FUpdateThread.get());
@@ -316,8 +319,9 @@ void TProtocolDriver::PortRemoved(TCommPortDriver* port) {
 }
 
 void TProtocolDriver::LockedScanRead(TScanThread* sender, int32_t& needSleep) {
-    if (!Armed()) {
-        needSleep = 1; // not used yet: nothing to scan, and the object may still be under way
+    if (!Armed() || !ScanCycleHasWork()) {
+        // Not used yet (the object may still be under way), or nothing to scan.
+        needSleep = 1;
         return;
     }
     // Waits in short steps so that a stop is noticed while another thread holds the pause.

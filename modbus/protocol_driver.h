@@ -126,6 +126,10 @@ protected:
     // One background scan step with the locks held; needSleep > 0 asks for that many ms of
     // sleep, < 0 for a yield, 0 to go on at once.
     virtual void ScanReadCycle(TScanThread* sender, int32_t& needSleep) = 0;
+    // False when a scan cycle could find nothing to do (a driver that scans only the blocks of
+    // attached tags, with none attached): the scan thread then sleeps its step without pausing
+    // anyone, so a synchronous request does not hand the locks to an empty cycle.
+    virtual bool ScanCycleHasWork() const { return true; }
     virtual void ReadFromCache(const TTagRec& tagRec, TScanReadRec& values) = 0;
     virtual TProtocolIOResult WriteValues(const TTagRec& tagRec, const TArrayOfDouble& values,
                                           bool synchronous) = 0;
