@@ -2,16 +2,33 @@
 
 #include "modbus/modbus_pdu.h"
 
+#include <array>
+
 // Bytes still to read after the 3-byte header: check field only, or data plus check field.
 constexpr int kUnknownLength = 255;
 
-uint16_t ModbusCrc16(std::span<const uint8_t> bytes) {
-    uint16_t crc = 0xFFFF;
-    for (uint8_t byte : bytes) {
-        crc ^= byte;
+namespace {
+
+// The CRC's effect of one byte, for every byte value: the shifts of eight bits done once.
+constexpr std::array<uint16_t, 256> MakeCrcTable() {
+    std::array<uint16_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        uint16_t crc = static_cast<uint16_t>(value);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        table[value] = crc;
     }
+    return table;
+}
+
+constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+
+} // namespace
+
+uint16_t ModbusCrc16(std::span<const uint8_t> bytes) {
+    uint16_t crc = 0xFFFF;
+    for (uint8_t byte : bytes)
+        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ byte) & 0xFF]);
     return crc;
 }
 

@@ -20,6 +20,50 @@ TEST(RtuFraming, CrcOfTheStandardVector) {
     EXPECT_EQ(ModbusCrc16(Bytes{}), 0xFFFF);
 }
 
+// Frames with their check fields as the protocol's documentation prints them, and a CRC computed
+// bit by bit here for every byte value and for long frames, so that a wrong table entry shows.
+TEST(RtuFraming, CheckFieldsOfKnownFrames) {
+    const std::vector<Bytes> frames{
+        {0x02, 0x07, 0x41, 0x12},
+        {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD},
+        {0x11, 0x03, 0x00, 0x6B, 0x00, 0x03, 0x76, 0x87},
+        {0x11, 0x03, 0x06, 0xAE, 0x41, 0x56, 0x52, 0x43, 0x40, 0x49, 0xAD},
+        {0x11, 0x01, 0x00, 0x13, 0x00, 0x25, 0x0E, 0x84},
+        {0x11, 0x05, 0x00, 0xAC, 0xFF, 0x00, 0x4E, 0x8B},
+        {0x11, 0x06, 0x00, 0x01, 0x00, 0x03, 0x9A, 0x9B},
+        {0x01, 0x10, 0x00, 0x01, 0x00, 0x02, 0x04, 0x00, 0x0A, 0x01, 0x02, 0x92, 0x30},
+    };
+    for (const Bytes& frame : frames) {
+        EXPECT_TRUE(RtuCheckFieldValid(frame)) << "frame of " << frame.size() << " bytes";
+        const std::span body = std::span(frame).first(frame.size() - 2);
+        EXPECT_THAT(RtuFrame(body[0], body.subspan(1)), ::testing::ContainerEq(frame));
+    }
+}
+
+TEST(RtuFraming, CrcMatchesABitwiseComputation) {
+    const auto bitwise = [](std::span<const uint8_t> bytes) {
+        uint16_t crc = 0xFFFF;
+        for (uint8_t byte : bytes) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        }
+        return crc;
+    };
+    for (int value = 0; value < 256; ++value) {
+        const Bytes one{static_cast<uint8_t>(value)};
+        EXPECT_EQ(ModbusCrc16(one), bitwise(one)) << "byte " << value;
+    }
+    // A 125-register answer and shorter pieces of it, with bytes that change from one to the next.
+    Bytes answer{0x01, 0x03, 0xFA};
+    for (int i = 0; i < 250; ++i)
+        answer.push_back(static_cast<uint8_t>(i * 73 + 11));
+    for (size_t length = 0; length <= answer.size(); ++length)
+        EXPECT_EQ(ModbusCrc16(std::span(answer).first(length)),
+                  bitwise(std::span(answer).first(length)))
+            << "length " << length;
+}
+
 TEST(RtuFraming, EmptyPduGivesNoFrame) {
     EXPECT_TRUE(RtuFrame(1, Bytes{}).empty());
 }
