@@ -336,17 +336,19 @@ TProtocolIOResult TModBusDriver::DecodePdu(TProtocolIOResult transfer, uint8_t s
                                            TArrayOfDouble& values) {
     values.clear();
     TProtocolIOResult result = transfer;
-    const TModbusPduAnswer answer = DecodeModbusPdu(requestPdu, responsePdu, result == ioOk);
+    TModbusPduAnswer answer = DecodeModbusPdu(requestPdu, responsePdu, result == ioOk);
     if (result == ioOk) {
         if (answer.Kind == mpkMalformed)
             return ioCommError; // nothing of such an answer goes into the cache
         if (answer.Kind == mpkException)
             result = ModbusExceptionResult(answer.ExceptionCode);
-        else
-            values = answer.Values;
     }
-    std::lock_guard lock(IoLock);
-    ApplyAnswer(FindStation(station), answer, result);
+    {
+        std::lock_guard lock(IoLock);
+        ApplyAnswer(FindStation(station), answer, result);
+    }
+    if (result == ioOk && answer.Kind == mpkData)
+        values = std::move(answer.Values); // the cache has its copy
     return result;
 }
 

@@ -24,6 +24,7 @@ int WordAt(std::span<const uint8_t> bytes, size_t index) {
 // Bits travel least significant bit first, byte after byte, in the coil functions.
 std::vector<double> UnpackBits(std::span<const uint8_t> data, int quantity) {
     std::vector<double> bits;
+    bits.reserve(static_cast<size_t>(std::max(quantity, 0)));
     for (int i = 0; i < quantity && static_cast<size_t>(i / 8) < data.size(); ++i)
         bits.push_back((data[i / 8] >> (i % 8)) & 1);
     return bits;
@@ -81,6 +82,7 @@ bool ReadTarget(std::span<const uint8_t> request, TModbusPduAnswer& answer) {
 
 std::vector<double> UnpackRegisters(std::span<const uint8_t> data, int quantity) {
     std::vector<double> registers;
+    registers.reserve(static_cast<size_t>(std::max(quantity, 0)));
     for (int i = 0; i < quantity && 2 * static_cast<size_t>(i) + 1 < data.size(); ++i)
         registers.push_back(WordAt(data, 2 * static_cast<size_t>(i)));
     return registers;

@@ -3,7 +3,7 @@
 #include "modbus/io_types.h"
 #include "modbus/protocol_driver.h"
 
-#include <cmath>
+#include <algorithm>
 
 TPLCBlock::TPLCBlock(TTagMananger* manager) : TTagBlock(manager) {}
 
@@ -57,15 +57,17 @@ bool TPLCBlock::OwnsCallBack(const TTagCommandCallBack& callBack) const {
 // Copies decoded elements in place from `offset`; elements past the block's end (the rest of a
 // last, partly used protocol word) are ignored. Returns whether any element changed.
 bool TPLCBlock::StoreElements(const TArrayOfDouble& elements, int32_t offset) {
+    const int64_t size = static_cast<int64_t>(FElementValues.size());
+    if (offset < 0 || offset >= size)
+        return false;
+    const size_t count = static_cast<size_t>(
+        std::min<int64_t>(static_cast<int64_t>(elements.size()), size - offset));
+    double* target = FElementValues.data() + offset;
     bool changed = false;
-    for (size_t i = 0; i < elements.size(); ++i) {
-        const int64_t index = int64_t{offset} + static_cast<int64_t>(i);
-        if (index < 0 || index >= static_cast<int64_t>(FElementValues.size()))
-            break;
-        double& element = FElementValues[static_cast<size_t>(index)];
-        if (std::isnan(element) || std::isnan(elements[i]) || element != elements[i])
-            changed = true;
-        element = elements[i];
+    for (size_t i = 0; i < count; ++i) {
+        // Not equal, or either is NaN (a NaN compares unequal to everything).
+        changed |= !(target[i] == elements[i]);
+        target[i] = elements[i];
     }
     return changed;
 }
@@ -106,7 +108,11 @@ void TPLCBlock::CommandResultCallBack(const TArrayOfDouble& values, TDateTime va
         return;
     const TDateTime previousTimestamp = ValueTimestamp();
     TPLCTag::CommandResultCallBack(values, valuesTimeStamp, tagCommand, lastResult, offSet);
-    const TArrayOfDouble elements = RawToTagValues(values, offSet);
+    // Words that keep the protocol's own type are the elements already: no copy of them.
+    TArrayOfDouble converted;
+    if (Layout().Converts())
+        converted = RawToTagValues(values, offSet);
+    const TArrayOfDouble& elements = Layout().Converts() ? converted : values;
     bool changed = false;
     const bool isRead = tagCommand == tcScanRead || tagCommand == tcRead;
     if (isRead || tagCommand == tcInternalUpdate)

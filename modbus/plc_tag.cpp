@@ -3,6 +3,7 @@
 #include "modbus/protocol_driver.h"
 #include "modbus/tag_manager.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -273,12 +274,11 @@ void TPLCTag::UpdateRateStatistics(TTagCommand command, TProtocolIOResult result
 
 void TPLCTag::StoreResultWords(const TArrayOfDouble& values, int32_t offset) {
     const int64_t start = FirstWordOf(FLayout, offset);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const int64_t index = start + static_cast<int64_t>(i);
-        if (index < 0 || index >= static_cast<int64_t>(FRawValues.size()))
-            break;
-        FRawValues[static_cast<size_t>(index)] = values[i];
-    }
+    const int64_t size = static_cast<int64_t>(FRawValues.size());
+    if (start < 0 || start >= size)
+        return;
+    const int64_t count = std::min<int64_t>(static_cast<int64_t>(values.size()), size - start);
+    std::copy_n(values.begin(), count, FRawValues.begin() + start);
 }
 
 void TPLCTag::CommandResultCallBack(const TArrayOfDouble& values, TDateTime valuesTimeStamp,
