@@ -2,7 +2,8 @@
 // (default 5) per master and line, our driver and libmodbus's master in turns of short slices,
 // from the same libmodbus slave: over loopback TCP and over a pseudo-terminal RTU line
 // (WriteReadDelay 0), 1 and 125 registers. Prints the median slice of each master with the spread
-// of its slices and its best one, and the load average.
+// of its slices and its best one, the requests of each master that failed (counted, not as
+// requests: a slice goes on after a failure), and the load average.
 //
 // parsetta-bench --count N (ours|libmodbus) (tcp|rtu): N requests with one master, alternately
 // of 1 and 125 registers, against a slave in a child process, and nothing else: run it under
@@ -377,7 +378,7 @@ int main(int argc, char** argv) {
     std::printf(
         "requests per second: %d slices of %.2f s per master, taken in turns; median, "
         "spread (lowest..highest) and best slice; ratio of the medians and of the best "
-        "fail: requests that failed in all slices, not counted in the rates); load average at "
+        "(fail: requests that failed in all slices, not counted in the rates); load average at "
         "the end of each line\n",
         kRounds, seconds / kRounds);
     std::printf("%-10s %4s %8s %18s %8s %5s %8s %18s %8s %5s %6s %6s\n", "line", "regs", "ours",
