@@ -80,6 +80,33 @@ TProtocolIOResult ModbusExceptionResult(uint8_t code) {
     }
 }
 
+uint8_t ModbusExceptionCode(TProtocolIOResult result) {
+    switch (result) {
+    case ioIllegalFunction:
+        return 1;
+    case ioIllegalRegAddress:
+        return 2;
+    case ioIllegalValue:
+        return 3;
+    case ioPLCError:
+        return 4;
+    case ioAcknowledge:
+        return 5;
+    case ioBusy:
+        return 6;
+    case ioNACK:
+        return 7;
+    case ioMemoryParityError:
+        return 8;
+    case ioGatewayUnavailable:
+        return 10;
+    case ioDeviceGatewayFailedToRespond:
+        return 11;
+    default:
+        return 0;
+    }
+}
+
 TProtocolIOResult PortResultToProtocol(TIOResult result) {
     switch (result) {
     case iorOK:
@@ -242,9 +269,8 @@ TProtocolIOResult TModBusDriver::Broadcast(const BYTES& request, int32_t timeout
     return BroadcastWriteResult(packet.WriteResult);
 }
 
-// The two-step exchange: the request with the first HeaderLength bytes of the answer, then the
-// remainder that the header announces. Only a header that does not match costs a drain. Both
-// steps belong to one answer, so the port keeps the answer's time limits across them.
+// One request and its answer, counted at the request's station. The count costs two clock reads
+// and a few atomic additions; a record that gives no request is not counted.
 TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, int32_t timeoutMs,
                                           TArrayOfDouble& values, const TPortNotifyEvent& before,
                                           const TPortNotifyEvent& after) {
@@ -255,6 +281,23 @@ TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, int32_t timeoutM
     // 255) never reaches the line.
     if (request.empty())
         return ioIllegalRequest;
+    const TLinkQuality::Clock::time_point started = TLinkQuality::Clock::now();
+    TLinkOutcome outcome = loOtherError;
+    const TProtocolIOResult result =
+        Transact(*port, request, timeoutMs, values, before, after, outcome);
+    FLinkQuality.Count(request[static_cast<size_t>(FEchoPosition) - 1], outcome, started,
+                       ModbusExceptionCode(result));
+    return result;
+}
+
+// The two-step exchange: the request with the first HeaderLength bytes of the answer, then the
+// remainder that the header announces. Only a header that does not match costs a drain. Both
+// steps belong to one answer, so the port keeps the answer's time limits across them.
+TProtocolIOResult TModBusDriver::Transact(TCommPortDriver& portRef, const BYTES& request,
+                                          int32_t timeoutMs, TArrayOfDouble& values,
+                                          const TPortNotifyEvent& before,
+                                          const TPortNotifyEvent& after, TLinkOutcome& outcome) {
+    TCommPortDriver* port = &portRef;
     TPortLock lock(*port, DriverID());
     // An answer that arrived after an earlier request gave up would otherwise pass for the answer
     // to this one (same station and function, so the echo check cannot tell them apart).
@@ -267,6 +310,8 @@ TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, int32_t timeoutM
                          TIOTiming{timeoutMs, false}) == 0)
         return ioEmptyPacket;
     if (header.ReadResult != iorOK) {
+        if (header.ReadResult == iorTimeOut)
+            outcome = loTimeOut;
         AbandonAnswer(*port, before, after); // its first bytes may still be on their way
         return ioEmptyPacket;
     }
@@ -288,6 +333,14 @@ TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, int32_t timeoutM
             header.ReadResult = rest.ReadResult;
     }
     const TProtocolIOResult result = DecodeResponse(header, values);
+    if (result == ioOk)
+        outcome = loAnswer;
+    else if (ModbusExceptionCode(result) != 0)
+        outcome = loException;
+    else if (header.ReadResult == iorTimeOut)
+        outcome = loTimeOut;
+    else if (result == ioCommError && CheckFieldFails(header.ReadBuffer))
+        outcome = loCheckField;
     // A cut or malformed answer may have more bytes coming that belong to no request.
     if (header.ReadResult != iorOK || result == ioCommError)
         AbandonAnswer(*port, before, after);

@@ -1,5 +1,6 @@
 #pragma once
 // TModBusDriver: the protocol driver that speaks the Modbus application protocol as a master.
+// Every request it sends is counted per station in LinkQuality (see link_quality.h).
 // It turns a tag record into a request, runs the exchange over the port (the header first, then
 // the remainder that the header announces), checks the echo of address and function code, decodes
 // the answer, maps exception codes onto TProtocolIOResult and keeps a cache of the four data areas
@@ -11,6 +12,7 @@
 // up for the duration of each port command (ReleaseIoLock / AcquireIoLock as port handlers).
 
 #include "modbus/io_types.h"
+#include "modbus/link_quality.h"
 #include "modbus/modbus_pdu.h"
 #include "modbus/plc_memory_manager.h"
 #include "modbus/protocol_driver.h"
@@ -46,6 +48,8 @@ struct TReqItem {
 
 // TProtocolIOResult of a Modbus exception code.
 TProtocolIOResult ModbusExceptionResult(uint8_t code);
+// The Modbus exception code of an exception result; 0 for any other result.
+uint8_t ModbusExceptionCode(TProtocolIOResult result);
 // TProtocolIOResult of a port result (decoding and the two-step exchange).
 TProtocolIOResult PortResultToProtocol(TIOResult result);
 
@@ -83,6 +87,10 @@ public:
     // address (unit) and the request's function code or its exception form.
     virtual bool HeaderMatches(std::span<const uint8_t> request,
                                std::span<const uint8_t> header) const;
+
+    // How well each station answers this driver; safe to read from any thread.
+    TLinkQuality& LinkQuality() { return FLinkQuality; }
+    const TLinkQuality& LinkQuality() const { return FLinkQuality; }
 
     // The station table for diagnostics and tests; both take IoLock. InspectStation calls visit
     // with the entry of the station and returns false when there is none.
@@ -122,10 +130,15 @@ protected:
     // The limits of each read of the drain. By default each continues the broken answer, so the
     // serial port's gap inside a frame ends the drain.
     virtual TIOTiming DrainTiming() const { return {0, true}; }
+    // True when an answer that was refused failed its check field (a framing without one: never).
+    virtual bool CheckFieldFails(std::span<const uint8_t>) const { return false; }
 
 private:
     TProtocolIOResult Exchange(const BYTES& request, int32_t timeoutMs, TArrayOfDouble& values,
                                const TPortNotifyEvent& before, const TPortNotifyEvent& after);
+    TProtocolIOResult Transact(TCommPortDriver& port, const BYTES& request, int32_t timeoutMs,
+                               TArrayOfDouble& values, const TPortNotifyEvent& before,
+                               const TPortNotifyEvent& after, TLinkOutcome& outcome);
     TProtocolIOResult Broadcast(const BYTES& request, int32_t timeoutMs);
     void Drain(TCommPortDriver& port, const TPortNotifyEvent& before,
                const TPortNotifyEvent& after);
@@ -144,4 +157,5 @@ private:
     uint32_t FInputMaxHole = 50;
     uint32_t FRegisterMaxHole = 10;
     std::vector<std::unique_ptr<TModbusStation>> FStations; // guarded by IoLock
+    TLinkQuality FLinkQuality;
 };

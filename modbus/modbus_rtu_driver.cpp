@@ -25,6 +25,10 @@ int32_t TModBusRTUDriver::RemainingBytes(std::span<const uint8_t> header) {
     return RtuRemainingBytes(header);
 }
 
+bool TModBusRTUDriver::CheckFieldFails(std::span<const uint8_t> answer) const {
+    return !RtuCheckFieldValid(answer);
+}
+
 TProtocolIOResult TModBusRTUDriver::DecodeResponse(const TIOPacket& packet,
                                                    TArrayOfDouble& values) {
     values.clear();

@@ -16,6 +16,7 @@ public:
     // carry a valid check field.
     TProtocolIOResult DecodeResponse(const TIOPacket& packet, TArrayOfDouble& values) override;
     int32_t RemainingBytes(std::span<const uint8_t> header) override;
+    bool CheckFieldFails(std::span<const uint8_t> answer) const override;
 
 protected:
     // For a further derived class, which then starts the worker threads itself as the last step

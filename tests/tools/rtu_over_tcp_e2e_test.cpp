@@ -16,6 +16,8 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kAddressRegister = 5009;
 constexpr uint32_t kFilterTimeRegister = 1001;
+constexpr uint32_t kCounterResetRegister = 1201;
+constexpr uint32_t kCountersRegister = 1210; // telegrams for the device, all telegrams, errors
 
 class RtuOverTcp : public ::testing::Test {
 protected:
@@ -124,6 +126,42 @@ TEST_F(RtuOverTcp, BadCheckFieldAndLateAnswerAreHandledAsOnALine) {
     EXPECT_NE(filterTime, 4) << "the late answer passed for this one";
     EXPECT_NE(filterTime, -1);
     EXPECT_EQ(ReadOne(1, kAddressRegister), 1);
+}
+
+// The master's count of a pass matches the device's own telegram counters; a time-out, an
+// exception and a corrupted answer are each counted under their kind and station.
+TEST_F(RtuOverTcp, LinkFiguresMatchTheDevicesOwnCounters) {
+    ASSERT_TRUE(port.IsPortReady());
+    ASSERT_EQ(WriteOne(1, kCounterResetRegister, 0), ioOk);
+    const TLinkStats before = driver.LinkQuality().Stats(1);
+    std::vector<int> values;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(Read(1, i % 2 ? kAddressRegister : 3002, 1 + i % 4, values), ioOk);
+    ASSERT_EQ(Read(1, kCountersRegister, 3, values), ioOk);
+    const TLinkStats pass = driver.LinkQuality().Stats(1, &before);
+    EXPECT_EQ(pass.Requests, static_cast<uint64_t>(values[0])) << "telegrams for the device";
+    EXPECT_EQ(pass.Requests, static_cast<uint64_t>(values[1])) << "all telegrams on the line";
+    EXPECT_EQ(values[2], 0);
+    EXPECT_EQ(pass.Answers, pass.Requests);
+    EXPECT_EQ(pass.Errors(), 0u);
+    EXPECT_EQ(pass.TimedAnswers, pass.Answers);
+    EXPECT_LE(pass.MinMs, pass.MeanMs);
+    EXPECT_LE(pass.MeanMs, pass.MaxMs);
+    EXPECT_LE(pass.P95Ms, pass.MaxMs);
+
+    EXPECT_EQ(Read(1, 9999, 1, values), ioIllegalRegAddress);
+    EXPECT_EQ(Read(7, kAddressRegister, 1, values, 100), ioEmptyPacket);
+    EXPECT_EQ(Read(3, kAddressRegister, 1, values), ioCommError);
+    const TLinkStats one = driver.LinkQuality().Stats(1, &before);
+    EXPECT_EQ(one.Exceptions[2], 1u);
+    EXPECT_EQ(one.Answers, one.Requests) << "an exception answer is an answer";
+    const TLinkStats silent = driver.LinkQuality().Stats(7);
+    EXPECT_EQ(silent.Requests, 1u);
+    EXPECT_EQ(silent.TimeOuts, 1u);
+    EXPECT_EQ(silent.Answers, 0u);
+    const TLinkStats corrupted = driver.LinkQuality().Stats(3);
+    EXPECT_EQ(corrupted.CheckFieldErrors, 1u);
+    EXPECT_EQ(corrupted.OtherErrors, 0u);
 }
 
 } // namespace
