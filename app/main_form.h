@@ -16,6 +16,7 @@
 #include "devcomm/device_connection.h"
 #include "devcomm/device_context.h"
 #include "devcomm/device_read_pass.h"
+#include "devcomm/link_figures.h"
 #include "i18n/text_list.h"
 #include "params/grid_rules.h"
 #include "params/option_list_table.h"
@@ -50,6 +51,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TDatabasePage;
 class TPacketLogPage;
+class TLinkTrendForm;
 class TParameterGridDelegate;
 class TPopupForm;
 class TScanBusForm;
@@ -222,6 +224,12 @@ public:
     // "Packet log" (service mode): shows the packet log page, or leads back from it.
     void MenuItemPacketLogClick();
     TPacketLogPage* PacketLogPage() const { return PacketLogPage_; }
+    // The link-quality page alone, for the current way's figures.
+    void MenuItemLinkQualityClick();
+    // The plot of the chosen device's last passes.
+    void MenuItemLinkTrendClick(bool fromPopup = false);
+    // The info panel's line of a pass ("read 212 requests, 0 time-outs, p95 18 ms").
+    QString LinkPassText(const TLinkPassRow& row) const;
 
     // The one-shot start sequence armed by the constructor.
     QTimer& MainTimer() { return MainTimer_; }
@@ -326,6 +334,14 @@ private:
     void HistoryRestore(int deviceId);
     void ShowSavedValues(int deviceId, const QString& summary);
     void BuildCloneCommands();
+    void BuildLinkCommands();
+    void TranslateLinkCommands();
+    QString WayText() const;
+    // After a pass of deviceId: the figures since the meter was made go into the program log,
+    // the user database and the info panel.
+    void RecordLinkPass(const TLinkPassMeter& meter, int deviceId, const QString& kind);
+    void AddLinkInfoRow(TSelectionInfo& info);
+    void ShowLinkInfoRow(const TLinkPassRow& row);
     void CloneApply(int sourceId, const std::map<int, TDeviceRow>& rows);
     // Marks the grid's rows of the node whose value differs from the device's last known state.
     void MarkChangedRows(int nodeId, int level);
@@ -417,6 +433,7 @@ private:
     QString SelectedDeviceName_;
     QPointer<THistoryForm> HistoryForm_;
     QPointer<TCloneForm> CloneForm_;
+    QPointer<TLinkTrendForm> LinkTrendForm_;
     QString LastParameterFile_;
     int GridNodeId_ = -1; // the node the grid shows, and its level in the tree
     int GridLevel_ = -1;

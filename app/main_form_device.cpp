@@ -219,6 +219,7 @@ void TMainForm::SpeedButtonReadFromDeviceClick(bool fromPopup) {
     PrepareDeviceContext();
     TPopupForm* progress = AppWindows().PopupForm;
     TReadPassResult result;
+    const TLinkPassMeter meter(Connection_);
     {
         const TPassLock lock(*this);
         TPassScope scope(progress);
@@ -232,6 +233,7 @@ void TMainForm::SpeedButtonReadFromDeviceClick(bool fromPopup) {
         pass.OnClearMemo = [this] { Memo1_->clear(); };
         result = pass.Run();
     }
+    RecordLinkPass(meter, result.NodeId, QStringLiteral("read"));
     if (result.Outcome != roDone)
         return;
     // The grid's marks of edited rows last until the next pass.
@@ -335,6 +337,7 @@ void TMainForm::SpeedButtonWriteToDeviceClick(bool fromPopup,
     TPopupForm* progress = AppWindows().PopupForm;
     TDeviceWritePass pass(*Db_, DeviceContext_, DeviceInfo_);
     TWriteOutcome outcome = woNoDevice;
+    const TLinkPassMeter meter(Connection_);
     {
         const TPassLock lock(*this);
         TPassScope scope(progress);
@@ -345,6 +348,7 @@ void TMainForm::SpeedButtonWriteToDeviceClick(bool fromPopup,
         pass.SetOnlyRows(onlyRows);
         outcome = pass.Run(device->data(0, kIdRole).toInt());
     }
+    RecordLinkPass(meter, device->data(0, kIdRole).toInt(), QStringLiteral("write"));
     if (outcome != woDone)
         return;
     EditedIds_.clear();

@@ -55,6 +55,7 @@ void TMainForm::MenuItemDiagModbusClick() {
     if (!form || !PrepareDiagnostics())
         return;
     form->SetDevice(&DeviceContext_, &DeviceInfo_);
+    form->SetLinkQuality(&Connection_.WayLinkQuality(), WayText());
     form->SetCaption(windowTitle());
     form->setWindowModality(Qt::ApplicationModal);
     form->show();

@@ -156,6 +156,7 @@ void TMainForm::TranslateMainWindow(const QObject* sender) {
     ShowConnectionStatus();
     TranslateHistoryCommands();
     TranslatePacketLog();
+    TranslateLinkCommands();
     if (sender != &MainTimer_)
         BuildTree(CurrentSegmentId_);
 }

@@ -59,6 +59,7 @@ void TMainForm::BuildLayout() {
     BuildMenus();
     BuildPopupMenu();
     BuildHistoryCommands();
+    BuildLinkCommands();
     ConnectCommands();
     ConnectTree();
 }

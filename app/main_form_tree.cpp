@@ -145,7 +145,8 @@ void TMainForm::NodeTreeViewSelectionChanged() {
         path = PathOf(item);
     TSelectionContext context{[this](int id) { return LookupText(id); }, InfoLabels(),
                               ServiceMode()};
-    const TSelectionInfo info = DescribeSelection(*Db_, Tree_, path, context);
+    TSelectionInfo info = DescribeSelection(*Db_, Tree_, path, context);
+    AddLinkInfoRow(info);
     if (item && info.ExpandItem)
         item->setExpanded(true);
     // The commands follow the selection even when the grid or the wiring view fail to show it.

@@ -1,14 +1,19 @@
 #include "app/modbus_diag_form.h"
 
 #include "app/command_guard.h"
+#include "app/link_quality_panel.h"
 
+#include "i18n/strings_link.h"
 #include "i18n/strings_modbusdiag.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -71,18 +76,22 @@ TModbusDiagForm::TModbusDiagForm(QWidget* parent) : TTranslatedDialog("modbusdia
 TModbusDiagForm::~TModbusDiagForm() = default;
 
 void TModbusDiagForm::BuildWidgets() {
+    // The bus page keeps its fixed places; the link-quality page beside it lays itself out.
+    BusPage_ = new QWidget;
+    BusPage_->setObjectName(QStringLiteral("BusPage"));
+    QWidget* page = BusPage_;
     const int gridSize = (kCells + 1) * kCellWidth + 2;
-    TitleLabel_ = NewLabel(this, "TitleLabel");
+    TitleLabel_ = NewLabel(page, "TitleLabel");
     TitleLabel_->setFont(TitleFont());
     TitleLabel_->setGeometry(kMargin, 8, gridSize, 30);
-    SettingsCaption_ = NewLabel(this, "SettingsLabel", true);
+    SettingsCaption_ = NewLabel(page, "SettingsLabel", true);
     SettingsCaption_->setGeometry(kMargin, 44, gridSize, 18);
-    ModbusBaudLabel_ = NewLabel(this, "ModbusBaudLabel");
+    ModbusBaudLabel_ = NewLabel(page, "ModbusBaudLabel");
     ModbusBaudLabel_->setGeometry(kMargin, 62, gridSize, 18);
-    MapCaption_ = NewLabel(this, "AdrMapLabel", true);
+    MapCaption_ = NewLabel(page, "AdrMapLabel", true);
     MapCaption_->setGeometry(kMargin, 88, gridSize, 18);
 
-    AdrMapStringGrid_ = new QTableWidget(kCells, kCells, this);
+    AdrMapStringGrid_ = new QTableWidget(kCells, kCells, page);
     AdrMapStringGrid_->setObjectName(QStringLiteral("AdrMapStringGrid"));
     AdrMapStringGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AdrMapStringGrid_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -103,12 +112,12 @@ void TModbusDiagForm::BuildWidgets() {
 
     const int countersTop = 108 + gridHeight + 10;
     const int third = (gridSize - 2 * kMargin) / 3;
-    TeleCaption_ = NewLabel(this, "TeleLabel");
-    TeleSumCaption_ = NewLabel(this, "TeleSumLabel");
-    ErrorCaption_ = NewLabel(this, "ErrorLabel");
-    CounterTele_ = NewCounter(this, "CounterTele");
-    CounterTeleSum_ = NewCounter(this, "CounterTeleSum");
-    CounterError_ = NewCounter(this, "CounterError");
+    TeleCaption_ = NewLabel(page, "TeleLabel");
+    TeleSumCaption_ = NewLabel(page, "TeleSumLabel");
+    ErrorCaption_ = NewLabel(page, "ErrorLabel");
+    CounterTele_ = NewCounter(page, "CounterTele");
+    CounterTeleSum_ = NewCounter(page, "CounterTeleSum");
+    CounterError_ = NewCounter(page, "CounterError");
     const std::array<QLabel*, 3> captions{TeleCaption_, TeleSumCaption_, ErrorCaption_};
     const std::array<QLabel*, 3> counters{CounterTele_, CounterTeleSum_, CounterError_};
     for (size_t i = 0; i < 3; ++i) {
@@ -118,20 +127,32 @@ void TModbusDiagForm::BuildWidgets() {
     }
 
     const int bottom = countersTop + 18 + 30 + 12;
-    RestImage_ = NewLabel(this, "RestImage");
-    RefreshImage_ = NewLabel(this, "RefreshImage");
+    RestImage_ = NewLabel(page, "RestImage");
+    RefreshImage_ = NewLabel(page, "RefreshImage");
     RestImage_->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
     RefreshImage_->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
     for (QLabel* image : {RestImage_, RefreshImage_})
         image->setGeometry(kMargin, bottom, 32, 32);
     RefreshImage_->hide();
 
+    BusPage_->setFixedSize(gridSize + 2 * kMargin, bottom + 32 + kMargin);
+
+    LinkPanel_ = new TLinkQualityPanel;
+    Pages_ = new QTabWidget(this);
+    Pages_->setObjectName(QStringLiteral("DiagPages"));
+    Pages_->addTab(BusPage_, QString());
+    Pages_->addTab(LinkPanel_, QString());
     CloseButton_ = new QPushButton(this);
     CloseButton_->setObjectName(QStringLiteral("CloseButton"));
     CloseButton_->setDefault(true);
-    CloseButton_->setGeometry(kMargin + gridSize - 100, bottom + 2, 100, 28);
     connect(CloseButton_, &QPushButton::clicked, this, &QDialog::accept);
-    setFixedSize(gridSize + 2 * kMargin, bottom + 32 + kMargin);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(CloseButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Pages_);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TModbusDiagForm::FormCreate() {
@@ -151,6 +172,19 @@ void TModbusDiagForm::FormCreate() {
 void TModbusDiagForm::SetDevice(TDeviceContext* context, TDeviceInfo* info) {
     Context_ = context;
     Info_ = info;
+    LinkOnly_ = false;
+    Pages_->setTabVisible(0, true);
+    Pages_->setCurrentIndex(0);
+}
+
+void TModbusDiagForm::SetLinkOnly() {
+    LinkOnly_ = true;
+    Pages_->setTabVisible(0, false);
+    Pages_->setCurrentIndex(1);
+}
+
+void TModbusDiagForm::SetLinkQuality(TLinkQuality* quality, const QString& way) {
+    LinkPanel_->SetQuality(quality, way);
 }
 
 void TModbusDiagForm::ApplyTexts() {
@@ -162,6 +196,9 @@ void TModbusDiagForm::ApplyTexts() {
     TeleSumCaption_->setText(rs_modbusdiag::rsgesamteteleg.Text());
     ErrorCaption_->setText(rs_modbusdiag::rsfehler.Text());
     CloseButton_->setText(rs_modbusdiag::rsschliessen.Text());
+    Pages_->setTabText(0, rs_modbusdiag::rsmodbusdiagno.Text());
+    Pages_->setTabText(1, rs_link::rsverbqualitaet.Text());
+    LinkPanel_->ApplyTexts();
 }
 
 TModbusDiagTexts TModbusDiagForm::Texts() const {
@@ -199,7 +236,7 @@ void TModbusDiagForm::hideEvent(QHideEvent* event) {
 }
 
 void TModbusDiagForm::FormShow() {
-    if (!isVisible() || !Context_ || !Info_)
+    if (LinkOnly_ || !isVisible() || !Context_ || !Info_)
         return;
     RefreshImage_->hide();
     RestImage_->show();
@@ -247,7 +284,7 @@ void TModbusDiagForm::FormHide() {
         return;
     }
     HidePending_ = false;
-    if (Context_)
+    if (Context_ && !LinkOnly_)
         Context_->Link.CloseConnection();
     Diagnostics_.reset();
 }

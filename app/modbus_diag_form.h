@@ -8,11 +8,16 @@
 
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
+class TLinkQuality;
+class TLinkQualityPanel;
 
 // The Modbus diagnostics window of the device service interface: the device's bus settings, its
 // telegram counters and the map of the station addresses it has seen on its bus, polled while
 // the window is shown. The logic lives in TModbusDiagnostics; the window shows what it gives.
+// A second page shows the master's own link figures per station; shown for the link figures
+// alone (SetLinkOnly), the window asks no device.
 class TModbusDiagForm : public TTranslatedDialog {
     Q_OBJECT
 public:
@@ -21,6 +26,9 @@ public:
 
     // The device the next showing talks to; context and record must outlive the showings.
     void SetDevice(TDeviceContext* context, TDeviceInfo* info);
+    // The next showing shows the link-quality page only and asks no device (until SetDevice).
+    void SetLinkOnly();
+    void SetLinkQuality(TLinkQuality* quality, const QString& way);
     // The window caption (the main window's).
     void SetCaption(const QString& caption) { Caption_ = caption; }
 
@@ -36,6 +44,8 @@ public:
     QLabel* CounterError() const { return CounterError_; }
     QLabel* RefreshImage() const { return RefreshImage_; }
     bool Polling() const { return Diagnostics_ != nullptr; }
+    QTabWidget* Pages() const { return Pages_; }
+    TLinkQualityPanel* LinkPanel() const { return LinkPanel_; }
 
 protected:
     void ApplyTexts() override;
@@ -60,6 +70,7 @@ private:
     bool InTimer_ = false;
     bool InShow_ = false;
     bool HidePending_ = false;
+    bool LinkOnly_ = false;
 
     QLabel* TitleLabel_ = nullptr;
     QLabel* SettingsCaption_ = nullptr;
@@ -75,4 +86,7 @@ private:
     QLabel* RestImage_ = nullptr;
     QLabel* RefreshImage_ = nullptr;
     QPushButton* CloseButton_ = nullptr;
+    QWidget* BusPage_ = nullptr;
+    QTabWidget* Pages_ = nullptr;
+    TLinkQualityPanel* LinkPanel_ = nullptr;
 };

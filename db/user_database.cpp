@@ -1,6 +1,7 @@
 #include "db/user_database.h"
 
 #include "db/history_tables.h"
+#include "db/link_passes.h"
 #include "db/sql_text.h"
 
 #include <QDir>
@@ -89,6 +90,7 @@ int CreateUserDatabase(TDatabaseSet& db, const QString& path) {
         user.ExecTraced(QLatin1String(index), kIndexTrace);
     CopyParameters(db, 0, 0);
     EnsureHistoryTables(user);
+    EnsureLinkPassTable(user);
     transaction.Commit();
     return 1;
 }
@@ -146,6 +148,8 @@ void UpgradeUserDatabase(TDatabaseSet& db) {
     // The parameter history came later than the three tables; a file without it gains it here.
     if (EnsureHistoryTables(user))
         user.Hooks().Log(QStringLiteral("Add Table: ") + QLatin1String(kHistoryTable));
+    if (EnsureLinkPassTable(user))
+        user.Hooks().Log(QStringLiteral("Add Table: ") + QLatin1String(kLinkPassTable));
     user.Commit();
 }
 

@@ -223,6 +223,14 @@ QString TDeviceConnection::DriverName() const {
     return QStringLiteral("RTUDriver");
 }
 
+const TLinkQuality* TDeviceConnection::LinkQuality() const {
+    if (Setting_.Protocol == ProtocolTCP)
+        return &TCPDriver.LinkQuality();
+    if (Setting_.Protocol == ProtocolRtuOverTcp)
+        return &RTUTCPDriver.LinkQuality();
+    return &RTUDriver.LinkQuality();
+}
+
 QString TDeviceConnection::Description() const {
     return ConnectionStatusText(Setting_, QStringLiteral("Device")).trimmed() +
            QStringLiteral(" @") + QString::number(Station());

@@ -71,6 +71,9 @@ public:
     // Waits SettleMs, processing the stack's queued calls meanwhile.
     void Settle() override;
     QString Description() const override;
+    const TLinkQuality* LinkQuality() const override;
+    // The figures of the current way's driver, to be reset.
+    TLinkQuality& WayLinkQuality() { return DriverOf(Setting_.Protocol).LinkQuality(); }
 
     // The bus scan's side: the line and probe time-out of each pass, then the settings back.
     int Protocol() const override { return Setting_.Protocol; }

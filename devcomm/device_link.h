@@ -3,6 +3,8 @@
 #include "devcomm/device_texts.h"
 #include "modbus/protocol_types.h"
 
+class TLinkQuality;
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -39,6 +41,9 @@ public:
     // The way to the device and its station in a line, for the parameter history
     // ("Modbus TCP - 127.0.0.1 : 1502 @1"); empty when the link cannot say.
     virtual QString Description() const { return {}; }
+    // What the master counted of the requests of the current way, per station; none when the
+    // link does not count.
+    virtual const TLinkQuality* LinkQuality() const { return nullptr; }
     // One line on why the last open or request failed (port busy, connection refused, no
     // answer, ...); empty when the link knows nothing more.
     virtual QString DescribeFailure(TProtocolIOResult /*lastResult*/,

@@ -7,6 +7,7 @@
 #include "i18n/strings_devicediag.h"
 #include "i18n/strings_grid.h"
 #include "i18n/strings_history.h"
+#include "i18n/strings_link.h"
 #include "i18n/strings_main.h"
 #include "i18n/strings_modbusdiag.h"
 #include "i18n/strings_packetlog.h"
@@ -19,7 +20,7 @@ const std::vector<TResourceUnit*>& AllResourceUnits() {
         &rs_main::Unit(),      &rs_about::Unit(),   &rs_modbusdiag::Unit(), &rs_devicediag::Unit(),
         &rs_settings::Unit(),  &rs_address::Unit(), &rs_report::Unit(),     &rs_cli::Unit(),
         &rs_scanbus::Unit(),   &rs_history::Unit(), &rs_dbpage::Unit(),     &rs_grid::Unit(),
-        &rs_packetlog::Unit(),
+        &rs_packetlog::Unit(), &rs_link::Unit(),
     };
     return units;
 }

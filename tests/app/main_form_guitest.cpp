@@ -94,22 +94,23 @@ void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
     QCOMPARE(menus, QStringList({"Datei", "Gerät", "Diagnose", "Einstellungen", "Hilfe"}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemFile")),
              QStringList({"Datensicherung", "Rücksicherung", "-", "Beenden"}));
-    QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemDevice")),
-             QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
-                          "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern", "-",
-                          "Bus absuchen ...", "-", "&Geänderte Werte zum Gerät schreiben",
-                          "&Verlauf ...", "Mit &Datei vergleichen ...",
-                          "Parameter &exportieren ...", "Parameter &importieren ...",
-                          "Service&bericht ...", "Auf &andere Geräte anwenden ..."}));
+    QCOMPARE(
+        VisibleItems(MenuNamed(*form, "MenuItemDevice")),
+        QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
+                     "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern", "-",
+                     "Bus absuchen ...", "-", "&Geänderte Werte zum Gerät schreiben",
+                     "&Verlauf ...", "Mit &Datei vergleichen ...", "Parameter &exportieren ...",
+                     "Parameter &importieren ...", "Service&bericht ...",
+                     "Auf &andere Geräte anwenden ...", "Verlauf der Verbindungs&qualität ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemSettings")),
              QStringList({"Deutsch", "English", "Français", "-", "Kommunikation ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemHelp")),
              QStringList({"Website", "Modbus Manual", "-", "Über RERUDADadivod ..."}));
-    QCOMPARE(
-        VisibleItems(MenuNamed(*form, "PopupMenuNode")),
-        QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
-                     "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern", "Bus absuchen ...",
-                     "&Verlauf ...", "Auf &andere Geräte anwenden ...", "-", "Abbrechen"}));
+    QCOMPARE(VisibleItems(MenuNamed(*form, "PopupMenuNode")),
+             QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
+                          "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern",
+                          "Bus absuchen ...", "&Verlauf ...", "Auf &andere Geräte anwenden ...",
+                          "Verlauf der Verbindungs&qualität ...", "-", "Abbrechen"}));
     // The default protocol is the service interface, the one with Modbus diagnostics.
     QVERIFY(FindAction(form.get(), "MenuItemDiagModbus")->isEnabled());
     // The start selects the segment: it can be read, not written.
@@ -131,9 +132,9 @@ void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
     QCOMPARE(Rows(userDb, "SELECT * FROM mb_segment"), QStringList({"1|0|0|Modbus-Segment|"}));
     QCOMPARE(Rows(userDb, "SELECT pid, modreg FROM mb_parameter ORDER BY sorting"),
              QStringList({"0|45201", "0|45213"}));
-    QCOMPARE(
-        Rows(userDb, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
-        QStringList({"mb_history", "mb_historyvalue", "mb_node", "mb_parameter", "mb_segment"}));
+    QCOMPARE(Rows(userDb, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+             QStringList({"mb_history", "mb_historyvalue", "mb_linkpass", "mb_node", "mb_parameter",
+                          "mb_segment"}));
 
     form->close();
     QSettings store(TGuiFixture::SettingsFile("KOLVANE", "RERUDADadivod"), QSettings::IniFormat);

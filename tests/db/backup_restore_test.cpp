@@ -162,6 +162,7 @@ TEST_F(BackupRestoreTest, AnOlderBackupGetsTheColumnsItLacks) {
 
     EXPECT_TRUE(F.Log.contains("Add Field: mb_node.collapse"));
     EXPECT_TRUE(F.Log.contains("Add Table: mb_history"));
+    EXPECT_TRUE(F.Log.contains("Add Table: mb_linkpass"));
     EXPECT_TRUE(HasHistoryTables(F.Db.SQLite3Con));
     const TNodeTree tree = ReadNodeTree(F.Db, 1, {});
     ASSERT_FALSE(tree.Empty());

@@ -27,9 +27,9 @@ TEST(UserDatabase, FirstStartCreatesFolderChainTablesSegmentAndCommonRows) {
     f.Db.CloseAll();
 
     EXPECT_EQ(f.Log.first(), QStringLiteral("Neue Datenbank kolvanebus.db wird angelegt!"));
-    EXPECT_EQ(
-        RowsOf(path, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
-        QStringList({"mb_history", "mb_historyvalue", "mb_node", "mb_parameter", "mb_segment"}));
+    EXPECT_EQ(RowsOf(path, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+              QStringList({"mb_history", "mb_historyvalue", "mb_linkpass", "mb_node",
+                           "mb_parameter", "mb_segment"}));
     EXPECT_EQ(RowsOf(path, "SELECT * FROM mb_segment"), QStringList({"1|0|0|Modbus-Segment|"}));
     EXPECT_EQ(
         RowsOf(path, "SELECT pid, modreg, value, copyto FROM mb_parameter ORDER BY sorting"),
@@ -37,9 +37,9 @@ TEST(UserDatabase, FirstStartCreatesFolderChainTablesSegmentAndCommonRows) {
     EXPECT_EQ(RowsOf(path, "SELECT count(*) FROM pragma_table_info('mb_node')"),
               QStringList({"21"}));
     // The indexes come after the tables; the history's table, index, value table and trigger
-    // come last.
-    EXPECT_EQ(TraceNumbers(f),
-              (std::vector<int>{15, 16, 17, 18, 19, 20, 21, 72, 72, 72, 11, 13, 80, 80, 80, 80}));
+    // come next, the link passes' table, index and trigger last.
+    EXPECT_EQ(TraceNumbers(f), (std::vector<int>{15, 16, 17, 18, 19, 20, 21, 72, 72, 72, 11, 13, 80,
+                                                 80, 80, 80, 90, 90, 90}));
 }
 
 TEST(UserDatabase, CreationStatementsGoToTheProgramLog) {
@@ -93,12 +93,13 @@ TEST(UserDatabase, MissingColumnsAreAddedInArrayOrderWithDefaults) {
               added.indexOf("Add Field: mb_node.collapse"));
     EXPECT_EQ(added.filter("mb_segment").size() + added.filter("mb_parameter").size(), 0);
     EXPECT_EQ(added.size(), 21 - 5);
-    // Every statement is a column of mb_node, or one of its indexes or the history's trigger
-    // that went with the old table (the other indexes exist: their statements change nothing);
-    // the one query counts the common rows.
+    // Every statement is a column of mb_node, or one of its indexes or the history's and the
+    // link passes' triggers that went with the old table (the other indexes exist: their
+    // statements change nothing); the one query counts the common rows.
     for (const auto& trace : f.Traces) {
         if (!trace.second.startsWith(QStringLiteral("SQLQuery1: ")) && trace.first != 72 &&
-            !trace.second.contains(QStringLiteral("TRIGGER IF NOT EXISTS mb_history_delete"))) {
+            !trace.second.contains(QStringLiteral("TRIGGER IF NOT EXISTS mb_history_delete")) &&
+            !trace.second.contains(QStringLiteral("TRIGGER IF NOT EXISTS mb_linkpass_delete"))) {
             EXPECT_EQ(trace.first, 23);
         }
     }
@@ -232,7 +233,7 @@ TEST(UserDatabase, OlderFileGainsTheIndexesTheLookUpsUse) {
     EXPECT_EQ(OpenUserDatabase(f.Db, path), udUpgraded);
     f.Db.CloseAll();
     EXPECT_EQ(RowsOf(path, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE"
-                           " 'mb_history%' ORDER BY name"),
+                           " 'mb_history%' AND name NOT LIKE 'mb_linkpass%' ORDER BY name"),
               QStringList({"mb_node_parent", "mb_node_segment", "mb_parameter_node"}));
     for (const QString& sql :
          {subNodes, rows, QStringLiteral("SELECT id FROM mb_node WHERE parentID=7")}) {
@@ -259,7 +260,7 @@ TEST(UserDatabase, FileWhereAnIndexCannotBeMadeStillOpens) {
     EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Index not created: CREATE INDEX IF NOT"
                                                       " EXISTS mb_node_parent")));
     EXPECT_EQ(RowsOf(path, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE"
-                           " 'mb_history%' ORDER BY name"),
+                           " 'mb_history%' AND name NOT LIKE 'mb_linkpass%' ORDER BY name"),
               QStringList({"mb_node_segment", "mb_parameter_node"}));
     EXPECT_EQ(RowsOf(path, "SELECT name FROM mb_node"), QStringList({"DI4"}));
 }
