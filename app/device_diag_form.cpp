@@ -126,6 +126,7 @@ void TDeviceDiagForm::FormShow() {
         Diagnostics_ = std::make_unique<TDeviceDiagnostics>(
             *Context_, *Info_, *Sources_.OptionLists, Sources_.LookupText);
         Diagnostics_->NotAvailableText = rs_devicediag::rsdiagnosefunk.Text();
+        Diagnostics_->BitWords = {rs_devicediag::rsaktiv.Text(), rs_devicediag::rsinaktiv.Text()};
         Diagnostics_->OnIdentified = [this] { ShowIdentification(); };
         started = Diagnostics_->Start(*Sources_.TemplateQuery);
     }
@@ -165,9 +166,30 @@ int TDeviceDiagForm::CaptionWidth() const {
     return width;
 }
 
+int TDeviceDiagForm::MemoWidth() const {
+    // Every line of a list with its state word shows whole: the memo does not wrap them.
+    int width = kMemoWidth;
+    const QFontMetrics metrics(font());
+    const TBitWords& words = Diagnostics_->BitWords;
+    const int state =
+        std::max(metrics.horizontalAdvance(words.On), metrics.horizontalAdvance(words.Off));
+    for (const TDiagRow& row : Diagnostics_->Rows()) {
+        const TOptionList* list = row.IsBitSet() ? Diagnostics_->OptionListOf(row) : nullptr;
+        if (!list || !Sources_.LookupText)
+            continue;
+        for (const TOptionEntry& option : list->Options)
+            width = std::max(width, metrics.horizontalAdvance(QStringLiteral("■ ") +
+                                                              Sources_.LookupText(option.textID) +
+                                                              QStringLiteral(": ")) +
+                                        state + 16);
+    }
+    return width;
+}
+
 void TDeviceDiagForm::BuildRowControls() {
     const int valueLeft = 16 + CaptionWidth() + 10;
     const int memoLeft = valueLeft + kValueWidth + 10;
+    const int memoWidth = MemoWidth();
     FirmwareCaption_->resize(valueLeft - 26, FirmwareCaption_->height());
     MessstellenCaption_->resize(valueLeft - 26, MessstellenCaption_->height());
     FirmwareLabel_->move(valueLeft, FirmwareLabel_->y());
@@ -190,7 +212,7 @@ void TDeviceDiagForm::BuildRowControls() {
             y += kValueHeight + 6;
             continue;
         }
-        caption->setGeometry(memoLeft, y2, kMemoWidth, 18);
+        caption->setGeometry(memoLeft, y2, memoWidth, 18);
         y2 += 18;
         const int height = BitListHeight(Diagnostics_->OptionListOf(row));
         auto* memo = new QPlainTextEdit(this);
@@ -202,13 +224,14 @@ void TDeviceDiagForm::BuildRowControls() {
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
         memo->setPalette(palette);
         memo->document()->setDocumentMargin(2);
-        memo->setGeometry(memoLeft, y2, kMemoWidth, height);
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->setGeometry(memoLeft, y2, memoWidth, height);
         Memos_.push_back(memo);
         Values_.push_back(nullptr);
         y2 += height + 6;
     }
     const int buttonTop = std::max(y, y2);
-    const int width = Memos_.empty() ? valueLeft + kValueWidth + 16 : memoLeft + kMemoWidth + 16;
+    const int width = Memos_.empty() ? valueLeft + kValueWidth + 16 : memoLeft + memoWidth + 16;
     setFixedSize(width, buttonTop + kButtonHeight + 10);
     CloseButton_->move((width - kButtonWidth) / 2, buttonTop);
     Bevel1_->resize(width - 2 * kBevelLeft, Bevel1_->height());

@@ -60,6 +60,7 @@ private:
     void ShowIdentification();
     void ResetLayout();
     int CaptionWidth() const;
+    int MemoWidth() const;
 
     QString Caption_;
     TDeviceContext* Context_ = nullptr;

@@ -159,7 +159,8 @@ void TMainForm::FillParameterGrid(int nodeId, int level) {
     if (!rows.empty()) {
         TDbOptionCatalog options(Db_->SQLQueryTpl, kOptionCaptionTrace);
         const TGridFill fill =
-            FillParameterRows(rows, options, [this](int32_t id) { return S(LookupText(id)); });
+            FillParameterRows(rows, options, [this](int32_t id) { return S(LookupText(id)); },
+                              {&OptionListTable_, S(rs_grid::rskeinbit.Text())});
         for (const std::string& line : fill.MemoLines)
             Memo1_->appendPlainText(Q(line));
         // Nodes with more visible rows than the grid's design size get more rows.
@@ -332,7 +333,9 @@ void TMainForm::ParameterStringGridEditingDone() {
 }
 
 void TMainForm::EditingDoneAt(int row) {
-    if (RefreshInProgress_ || row < 0 || CellText(gcId, row).isEmpty())
+    // Only a writable value cell holds an edit; a read-only cell may show a name for its value
+    // (a bit set's names, a firmware version), which is never taken for a value.
+    if (RefreshInProgress_ || row < 0 || !IsEditableCell(gcDisplay, GridRowAt(row)))
         return;
     if (!IsSelectType(S(CellText(gcType, row))))
         SetCellText(gcValue, row, CellText(gcDisplay, row));

@@ -1,6 +1,7 @@
 #include "devcomm/device_diagnostics.h"
 
 #include "devcomm/identify_device.h"
+#include "params/bit_set_text.h"
 #include "params/decode_parameter.h"
 
 #include <cmath>
@@ -102,10 +103,6 @@ QString Unquoted(const std::string& text) {
     return value;
 }
 
-bool SharesBit(int32_t a, int32_t b) {
-    return (a & b) != 0;
-}
-
 } // namespace
 
 QString FirmwareText(uint16_t version) {
@@ -171,24 +168,22 @@ QString FormatDiagValue(const QString& pattern, double value, QChar decimalPoint
     return *before + WithDecimalPoint(number, decimalPoint) + *after;
 }
 
-QString BitListText(const TOptionList& list, int32_t value, const TCaptionLookup& caption) {
+QString BitListText(const TOptionList& list, int32_t value, const TCaptionLookup& caption,
+                    const TBitWords& words) {
     QStringList lines;
     const QString on = QStringLiteral("■ ");
     const QString off = QStringLiteral("○ ");
+    const std::vector<TBitState> states = BitStates(list, value);
     if (list.multiple) {
-        for (const TOptionEntry& option : list.Options)
-            lines << (SharesBit(option.value, value) ? on : off) + caption(option.textID);
+        for (const TBitState& state : states)
+            lines << (state.On ? on : off) + caption(state.textID) + QStringLiteral(": ") +
+                         (state.On ? words.On : words.Off);
         return lines.join(QLatin1Char('\n'));
     }
-    int32_t all = 0;
-    for (const TOptionEntry& option : list.Options)
-        all |= option.value;
-    if (!SharesBit(all, value))
-        return QStringLiteral("OK");
-    for (const TOptionEntry& option : list.Options)
-        if (SharesBit(option.value, value))
-            lines << on + caption(option.textID);
-    return lines.join(QLatin1Char('\n'));
+    for (const TBitState& state : states)
+        if (state.On)
+            lines << on + caption(state.textID);
+    return lines.isEmpty() ? QStringLiteral("OK") : lines.join(QLatin1Char('\n'));
 }
 
 int BitListHeight(const TOptionList* list) {
@@ -301,7 +296,7 @@ std::vector<TDiagValue> TDeviceDiagnostics::Refresh(QChar decimalPoint) {
         if (!now)
             value.Text = QString::fromStdString(result.Text);
         else if (const TOptionList* list = OptionListOf(row))
-            value.Text = BitListText(*list, *now, Caption_);
+            value.Text = BitListText(*list, *now, Caption_, BitWords);
         else
             value.Text = QString::number(*now);
         last = now;

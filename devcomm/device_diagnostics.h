@@ -43,11 +43,19 @@ double DiagDecimal(const QString& text, double fallback);
 // width or precision, shows the value in general notation instead.
 QString FormatDiagValue(const QString& pattern, double value, QChar decimalPoint);
 
-// The lines of a bit set shown against its option list: with `multiple` every option with
-// "■ " (bit in common with value) or "○ "; otherwise "■ " + caption for every option sharing a
-// bit, or the single line "OK" when none does.
+// The words that say whether an option of a bit set is active.
+struct TBitWords {
+    QString On = QStringLiteral("aktiv");
+    QString Off = QStringLiteral("inaktiv");
+};
+
+// The lines of a bit set shown against its option list: with `multiple` every option, "■ " +
+// caption + ": " + the On word when it has a bit in common with value, else "○ " + caption + ": "
+// + the Off word (a mark alone reads either way); otherwise "■ " + caption for every option
+// sharing a bit, or the single line "OK" when none does.
 using TCaptionLookup = std::function<QString(int textId)>;
-QString BitListText(const TOptionList& list, int32_t value, const TCaptionLookup& caption);
+QString BitListText(const TOptionList& list, int32_t value, const TCaptionLookup& caption,
+                    const TBitWords& words = {});
 
 // Height in pixels of the memo of a bit-set row.
 int BitListHeight(const TOptionList* list);
@@ -74,6 +82,7 @@ public:
         : Context_(context), Info_(info), OptionLists_(optionLists), Caption_(std::move(caption)) {}
 
     QString NotAvailableText = QStringLiteral("Diagnosefunktionen im Geraet nicht verfuegbar!");
+    TBitWords BitWords;
     // Called once the device is identified, before its rows are looked up: the window shows
     // name and firmware even when the type turns out to have no rows.
     std::function<void()> OnIdentified;

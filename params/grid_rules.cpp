@@ -1,5 +1,6 @@
 #include "params/grid_rules.h"
 
+#include "params/bit_set_text.h"
 #include "params/copy_to_statement.h"
 #include "params/decimal_text.h"
 #include "params/edit_hints.h"
@@ -87,11 +88,24 @@ std::string OptionListFilter(std::string_view type) {
            QuoteSqlText(TrimText(type)) + ") ORDER BY sorting";
 }
 
+std::optional<std::string> BitSetDisplay(const TParameterRow& row, const TTextLookup& lookupText,
+                                         const TBitSetNaming& bits) {
+    if (ParamTypeOf(row.type) != ptBINARY || !bits.Lists || IsWritableRw(AccessText(row.access)))
+        return std::nullopt;
+    const TOptionList* list = bits.Lists->Find(TrimText(row.type));
+    const auto value = ParseIntegerText(row.value);
+    if (!list || !value || *value < 0 || *value > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return SetBitNames(*list, static_cast<int32_t>(*value), lookupText, bits.NoneSet);
+}
+
 TGridRow GridRowOf(const TParameterRow& row, TOptionCatalog& options, const TTextLookup& lookupText,
-                   std::vector<int32_t>& symbols) {
+                   const TBitSetNaming& bits, std::vector<int32_t>& symbols) {
     TGridRow cells;
     cells.Caption = lookupText ? lookupText(row.textID) : std::string();
     cells.Display = FirmwareDisplay(row).value_or(row.value);
+    if (const auto names = BitSetDisplay(row, lookupText, bits))
+        cells.Display = *names;
     if (IsSelectType(row.type)) {
         const TOptionDisplay option = OptionDisplayText(row.type, row.value, options, lookupText);
         cells.Display = option.Caption;
@@ -137,7 +151,7 @@ bool IsEditableCell(int column, const TGridRow& row) {
 }
 
 TGridFill FillParameterRows(const std::vector<TParameterRow>& rows, TOptionCatalog& options,
-                            const TTextLookup& lookupText) {
+                            const TTextLookup& lookupText, const TBitSetNaming& bits) {
     TGridFill fill;
     const TLabelTable labels(rows, lmGrid);
     fill.MemoLines = LabelLogLines(labels, lmGrid);
@@ -145,7 +159,7 @@ TGridFill FillParameterRows(const std::vector<TParameterRow>& rows, TOptionCatal
     for (const TParameterRow& row : rows) {
         fill.MemoLines.push_back("Labels: " + names + " | " + row.cond);
         if (IsRowVisible(row, labels))
-            fill.Rows.push_back(GridRowOf(row, options, lookupText, fill.NodeSymbols));
+            fill.Rows.push_back(GridRowOf(row, options, lookupText, bits, fill.NodeSymbols));
     }
     return fill;
 }

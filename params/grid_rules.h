@@ -2,6 +2,7 @@
 
 #include "params/label_table.h"
 #include "params/option_display_text.h"
+#include "params/option_list_table.h"
 #include "params/parameter_row.h"
 
 #include <cstdint>
@@ -25,6 +26,13 @@ struct TGridRow {
 
 enum TGridColumn { gcCaption, gcDisplay, gcId, gcType, gcRW, gcValue };
 
+// How the grid names the set bits of a read-only bit-set row: the lists to look them up in, and
+// the text for a value that sets none. Without lists the row shows its number.
+struct TBitSetNaming {
+    const TOptionListTable* Lists = nullptr;
+    std::string NoneSet;
+};
+
 struct TGridFill {
     std::vector<TGridRow> Rows;         // one per visible parameter row, in sorting order
     std::vector<std::string> MemoLines; // for the diagnostics page
@@ -46,9 +54,11 @@ bool IsWritableRw(std::string_view rw);
 bool IsEditableCell(int column, const TGridRow& row);
 
 // The grid's content for one node's rows (sorting order). Throws TConversionError when a label
-// row holds an integer neither in its value nor in its factory column.
+// row holds an integer neither in its value nor in its factory column. A bit-set row that is not
+// written shows the names of its set bits; a writable one keeps its number, which is what an
+// edit changes.
 TGridFill FillParameterRows(const std::vector<TParameterRow>& rows, TOptionCatalog& options,
-                            const TTextLookup& lookupText);
+                            const TTextLookup& lookupText, const TBitSetNaming& bits = {});
 
 // The value an edit stands for: the typed text, or for an option the value column that the
 // drop-down list set.

@@ -11,7 +11,9 @@
     X(rsmessstellenn, "Messstellennummer") \
     X(rsschliessen, "Schliessen") \
     X(rsnodevicefoun, "No device found!") \
-    X(rsdiagnosefunk, "Diagnosefunktionen im Geraet nicht verfuegbar!")
+    X(rsdiagnosefunk, "Diagnosefunktionen im Geraet nicht verfuegbar!") \
+    X(rsaktiv, "aktiv") \
+    X(rsinaktiv, "inaktiv")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_devicediag, PARSETTA_RS_DEVICEDIAG)

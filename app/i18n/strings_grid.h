@@ -14,7 +14,8 @@
     X(rsauswahl, "Auswahl: Klick, F4 oder Alt+Unten oeffnet die Liste") \
     X(rsbearbeiten, "Bearbeiten: Doppelklick, F2, Eingabetaste oder einfach tippen") \
     X(rskorrigiert, "Eingegeben: %s, gespeichert: %s (%s)") \
-    X(rsgeaendert, "Seit dem letzten Lesen oder Schreiben geaendert")
+    X(rsgeaendert, "Seit dem letzten Lesen oder Schreiben geaendert") \
+    X(rskeinbit, "keines aktiv")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_grid, PARSETTA_RS_GRID)

@@ -173,7 +173,32 @@ private slots:
     void writableValuesAreMarkedAndLongNodesGrowTheGrid();
     void editingShowsItsRulesAndMarksEditedRows();
     void labelChoiceRefillsTheGridAtOnce();
+    void statusRowsNameTheirSetBits();
 };
+
+void TParameterGridTest::statusRowsNameTheirSetBits() {
+    TGuiFixture f;
+    MakeBundledTemplate(f);
+    auto form = f.Start({"/KOLVANE"});
+    AddDevice(*form, "KUT 10 Universaltransmitter (ab");
+    QVERIFY(Device(*form));
+    form->NodeTreeView()->setCurrentItem(Device(*form));
+    const int status = RowOf(*form, "Gerätestatus");
+    QVERIFY2(status >= 0, qPrintable(Captions(*form).join(',')));
+    QCOMPARE(Cell(*form, status, cDisplay), rs_grid::rskeinbit.Text());
+    // Sensor break and relay 1 as a device reports them: bits 1 and 8.
+    Execute(UserDb(f), "UPDATE mb_parameter SET value='9' WHERE id=" + Cell(*form, status, cId));
+    form->NodeTreeView()->setCurrentItem(Device(*form)->child(0));
+    form->NodeTreeView()->setCurrentItem(Device(*form));
+    QCOMPARE(Cell(*form, status, cDisplay), QStringLiteral("Fühlerbruch, Relais 1 ein"));
+    QCOMPARE(Cell(*form, status, cValue), QStringLiteral("9"));
+    // Passing over the row stores nothing: the names are no value.
+    QTableWidget* grid = form->ParameterStringGrid();
+    grid->setCurrentCell(status, cDisplay);
+    grid->setCurrentCell(0, cDisplay);
+    form->CommitParameterEdit();
+    QCOMPARE(StoredValue(f, *form, status), QStringLiteral("9"));
+}
 
 void TParameterGridTest::editingShowsItsRulesAndMarksEditedRows() {
     TGuiFixture f;

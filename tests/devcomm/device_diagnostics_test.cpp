@@ -83,8 +83,8 @@ TEST(BitListText, SingleChoiceListsActiveOptionsOrOk) {
         {false, 2, "OK"}, // a bit no option has
         {false, 4, "■ T104"},
         {false, 13, "■ T101\n■ T104\n■ T108"},
-        {true, 0, "○ T101\n○ T104\n○ T108"},
-        {true, 12, "○ T101\n■ T104\n■ T108"},
+        {true, 0, "○ T101: inaktiv\n○ T104: inaktiv\n○ T108: inaktiv"},
+        {true, 12, "○ T101: inaktiv\n■ T104: aktiv\n■ T108: aktiv"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BitListText(List(c.multiple), c.value, Caption), QString::fromUtf8(c.expected))
@@ -156,7 +156,7 @@ TEST_F(DeviceDiagnosticsTest, ValuesScaledFormattedAndHiddenRowLeftOut) {
     ASSERT_EQ(diag.Rows().size(), 7u);
     const auto values = diag.Refresh(QLatin1Char(','));
     EXPECT_EQ(Texts(values), (QStringList{"12,500", "4,00 mA", "26,8 °C", "65538 h", "UT10",
-                                          "○ T201\n■ T202", "OK"}));
+                                          "○ T201: inaktiv\n■ T202: aktiv", "OK"}));
     EXPECT_EQ(values[5].BitIndex, 0);
     EXPECT_EQ(values[6].BitIndex, 1);
     EXPECT_EQ(values[3].BitIndex, -1);

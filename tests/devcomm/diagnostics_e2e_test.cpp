@@ -129,8 +129,9 @@ TEST_F(DiagnosticsE2eTest, UT10ValuesScaledAndFormattedTT2BeforeVersion0102HasNo
     ASSERT_EQ(ut10.Rows().size(), 7u);
     const auto values = ut10.Refresh(QLatin1Char(','));
     ASSERT_EQ(values.size(), 7u);
-    const QStringList patterns = {"^\\d+,\\d{3}$",     "^\\d+,\\d{2} mA$", "^\\d+,\\d °C$",
-                                  "^\\d+ h$",          "^\\S.*$",          "^([■○] #\\d+\\n?)+$",
+    const QStringList patterns = {"^\\d+,\\d{3}$",     "^\\d+,\\d{2} mA$",
+                                  "^\\d+,\\d °C$",     "^\\d+ h$",
+                                  "^\\S.*$",           "^((■ #\\d+: aktiv|○ #\\d+: inaktiv)\\n?)+$",
                                   "^(OK|(■ .+\\n?)+)$"};
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_TRUE(QRegularExpression(patterns[static_cast<qsizetype>(i)])
