@@ -7,14 +7,17 @@ namespace {
 
 // A stored value of the wrong type (text where a number belongs, a list where text belongs)
 // counts as absent, so it cannot crash the start or put nonsense into the window geometry.
-void ReadInt(QSettings& store, const char* key, int& target) {
+// True when the store held a usable value.
+bool ReadInt(QSettings& store, const char* key, int& target) {
     const QVariant value = store.value(QLatin1String(key));
     if (!value.isValid())
-        return;
+        return false;
     bool ok = false;
     const int number = value.toString().trimmed().toInt(&ok);
-    if (ok && value.typeId() != QMetaType::QStringList)
-        target = number;
+    if (!ok || value.typeId() == QMetaType::QStringList)
+        return false;
+    target = number;
+    return true;
 }
 
 void ReadText(QSettings& store, const char* key, QString& target) {
@@ -47,8 +50,9 @@ void ReadFolder(QSettings& store, const char* key, QString& target, const QStrin
 void ReadSettingsStore(QSettings& store, TAppSettings& s, const TSettingsDefaults& defaults) {
     ReadInt(store, "PosX", s.PosX);
     ReadInt(store, "PosY", s.PosY);
-    ReadInt(store, "DimX", s.DimX);
-    ReadInt(store, "DimY", s.DimY);
+    const bool width = ReadInt(store, "DimX", s.DimX);
+    const bool height = ReadInt(store, "DimY", s.DimY);
+    s.SizeStored = width && height;
     ReadInt(store, "TreeView", s.TreeView);
     ReadInt(store, "ParaView", s.ParaView);
     ReadInt(store, "InfoHeight", s.InfoHeight);
@@ -142,6 +146,11 @@ QString RecentFileCaption(const QString& fullPath) {
 
 QSize FitToDesktop(const QSize& stored, const QSize& desktop) {
     return stored.boundedTo(desktop);
+}
+
+QSize FirstStartSize(const QSize& needed, const QSize& available) {
+    const TAppSettings defaults;
+    return needed.expandedTo(QSize(defaults.DimX, defaults.DimY)).boundedTo(available);
 }
 
 bool IsOnScreen(const QRect& window, const QRect& monitor) {

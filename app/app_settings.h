@@ -15,6 +15,8 @@ struct TAppSettings {
     int PosY = 10;
     int DimX = 600;
     int DimY = 400;
+    // Both DimX and DimY came from the store; otherwise the window takes what its layout needs.
+    bool SizeStored = false;
     int TreeView = 236;
     int ParaView = 159;
     int InfoHeight = 160;
@@ -64,6 +66,10 @@ QString RecentFileCaption(const QString& fullPath);
 
 // The stored window size limited to the size of the desktop the screens show together.
 QSize FitToDesktop(const QSize& stored, const QSize& desktop);
+
+// The size of a window without a stored one: what its layout needs, at least the stored
+// defaults, and no larger than the free area of the screen.
+QSize FirstStartSize(const QSize& needed, const QSize& available);
 
 // Whether a window rectangle counts as on its monitor (monitor = the nearest one's geometry).
 bool IsOnScreen(const QRect& window, const QRect& monitor);

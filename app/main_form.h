@@ -122,11 +122,17 @@ public:
     const TOptionListTable& OptionListTable() const { return OptionListTable_; }
     void SetLanguage(const QString& code);
     void TranslateMainWindow(const QObject* sender);
+    // Gives every menu's items mnemonics of their own, in the current language.
+    void AssignMnemonics();
+    // Tooltips of greyed-out commands say why they are greyed out.
+    void ShowDisabledReasons();
     void ShowPageToggleCaption();
     const QString& HelpBase() const { return HelpBase_; }
 
     // Node tree.
     void BuildTree(int segmentId);
+    // Reads tree and grid again from the database (F5), keeping the selection.
+    void MenuItemRefreshClick();
     void SelectNodeByAddress(int address);
     void SetNodeIcon(int nodeId, int imageIndex);
     void NodeTreeViewSelectionChanged();
@@ -368,6 +374,8 @@ private:
     void RunStartSequence();
     bool OpenTemplateDatabase();
     void ApplySettingsToWindow();
+    // The window size at which tree, info panel, wiring picture and a dozen grid rows fit.
+    QSize LayoutNeeds() const;
     void LockCommands();
     void UnlockCommands();
     void GatherSettingsFromWindow();

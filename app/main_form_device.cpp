@@ -131,6 +131,7 @@ void TMainForm::UnlockCommands() {
             widget->setEnabled(enabled);
     }
     LockedCommands_.clear();
+    ShowDisabledReasons();
 }
 
 void TMainForm::ApplyConnectionSettings(const TModbusSetting& setting) {
@@ -142,6 +143,7 @@ void TMainForm::ApplyConnectionSettings(const TModbusSetting& setting) {
     MenuItemDiagModbus_->setEnabled(status.ModbusDiagEnabled);
     MenuItemDiagModbus_->setIcon(TImageListIcon16::Instance().Icon(status.ModbusDiagImage));
     MenuItemDiagModbus_->setProperty("imageIndex", status.ModbusDiagImage);
+    ShowDisabledReasons();
 }
 
 void TMainForm::CloseConnection() {

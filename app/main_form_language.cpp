@@ -6,12 +6,14 @@
 #include "app/settings_store.h"
 #include "i18n/format_pattern.h"
 #include "i18n/language.h"
+#include "i18n/mnemonics.h"
 #include "i18n/strings_main.h"
 #include "params/db_option_source.h"
 
 #include <QAction>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -40,6 +42,7 @@ const TCaption kActionCaptions[] = {
     {"MenuItemWriteToDevice", &rs_main::rswritetodevic},
     {"MenuItemChangeAddress", &rs_main::rschangeaddres},
     {"MenuItemScanBus", &rs_main::rsbusabsuchen},
+    {"MenuItemRefresh", &rs_main::rsaktualisieren},
     {"MenuItemDiagDevice", &rs_main::rsgertediagnos},
     {"MenuItemDiagModbus", &rs_main::rsmodbusdiagno},
     {"MenuItemLangDE", &rs_main::rsdeutsch},
@@ -70,7 +73,24 @@ const TCaption kButtonHints[] = {
     {"SpeedButtonWriteToDevice", &rs_main::rswritetodevic},
     {"SpeedButtonAddNode", &rs_main::rsaddnode},
     {"SpeedButtonScanBus", &rs_main::rsbusabsuchen},
+    {"DatabaseSpeedButton", &rs_main::rsdatenbankseiten},
+    {"DeviceInfoSpeedButton", &rs_main::rsgeraeteinfo},
 };
+
+// Marks the visible items of one menu (or the menu bar) with mnemonics of their own.
+void MarkMnemonics(const QList<QAction*>& actions) {
+    QList<QAction*> shown;
+    QStringList captions;
+    for (QAction* action : actions) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        shown << action;
+        captions << action->text();
+    }
+    const QStringList marked = WithMnemonics(captions);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        shown[i]->setText(marked[i]);
+}
 
 } // namespace
 
@@ -112,8 +132,11 @@ void TMainForm::LoadOptionLists() {
 }
 
 void TMainForm::MenuItemLangClick(int tag) {
-    if (!BeginCommand())
+    if (!BeginCommand()) {
+        // The click checked the item already: the mark goes back to the language shown.
+        LanguageItems_[std::clamp(LanguageIndex(), 0, 2)]->setChecked(true);
         return;
+    }
     const QString previous = Language_;
     const TTextList previousTexts = TextList_;
     try {
@@ -150,6 +173,9 @@ void TMainForm::TranslateMainWindow(const QObject* sender) {
                             QStringLiteral(" ..."));
     ParameterStringGrid_->horizontalHeaderItem(0)->setText(rs_main::rsparameter.Text());
     ParameterStringGrid_->horizontalHeaderItem(1)->setText(rs_main::rswert.Text());
+    ParameterStringGrid_->horizontalHeaderItem(3)->setText(rs_main::rsspaltetyp.Text());
+    ParameterStringGrid_->horizontalHeaderItem(5)->setText(rs_main::rsspalterohwert.Text());
+    LanguageItems_[std::clamp(LanguageIndex(), 0, 2)]->setChecked(true);
     ShowPageToggleCaption();
     UserDatabasePage_->Translate(Language_);
     TemplateDatabasePage_->Translate(Language_);
@@ -157,8 +183,35 @@ void TMainForm::TranslateMainWindow(const QObject* sender) {
     TranslateHistoryCommands();
     TranslatePacketLog();
     TranslateLinkCommands();
+    AssignMnemonics();
+    ShowDisabledReasons();
     if (sender != &MainTimer_)
         BuildTree(CurrentSegmentId_);
+}
+
+void TMainForm::AssignMnemonics() {
+    MarkMnemonics(menuBar()->actions());
+    for (QAction* title : menuBar()->actions())
+        if (QMenu* menu = title->menu())
+            MarkMnemonics(menu->actions());
+    MarkMnemonics(PopupMenuNode_->actions());
+}
+
+void TMainForm::ShowDisabledReasons() {
+    MenuItemDiagModbus_->setToolTip(
+        MenuItemDiagModbus_->isEnabled() ? QString() : rs_main::rsnurservice.Text());
+    const std::pair<QAction*, QToolButton*> commands[] = {
+        {MenuItemReadFromDevice_, SpeedButtonReadFromDevice_},
+        {MenuItemWriteToDevice_, SpeedButtonWriteToDevice_}};
+    const TResourceString* hints[] = {&rs_main::rsreadfromdevi, &rs_main::rswritetodevic};
+    for (size_t i = 0; i < std::size(commands); ++i) {
+        const auto& [action, button] = commands[i];
+        // While a pass runs every command is locked, and the pass says what it does.
+        const bool why = !action->isEnabled() && !PassRunning();
+        action->setToolTip(why ? rs_main::rserstgeraet.Text() : QString());
+        button->setToolTip(why ? hints[i]->Text() + QLatin1Char('\n') + rs_main::rserstgeraet.Text()
+                               : hints[i]->Text());
+    }
 }
 
 void TMainForm::ShowPageToggleCaption() {

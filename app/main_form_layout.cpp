@@ -6,6 +6,7 @@
 #include "app/image_list_icon16.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -79,6 +80,7 @@ void TMainForm::ConnectCommands() {
     on("MenuItemRestore", &TMainForm::MenuItemRestoreClick);
     on("MenuItemWebsite", &TMainForm::MenuItemWebsiteClick);
     on("MenuManual", &TMainForm::MenuManualClick);
+    on("MenuItemRefresh", &TMainForm::MenuItemRefreshClick);
     OnCommand(SpeedButtonAddNode_, &QToolButton::clicked, &TMainForm::MenuItemAddNodeClick);
     OnCommand(DeviceInfoSpeedButton_, &QToolButton::clicked,
               &TMainForm::DeviceInfoSpeedButtonClick);
@@ -294,6 +296,7 @@ void TMainForm::BuildFileMenu() {
 void TMainForm::BuildDeviceMenu() {
     QMenu* menu = menuBar()->addMenu(QStringLiteral("Device"));
     menu->setObjectName(QStringLiteral("MenuItemDevice"));
+    menu->setToolTipsVisible(true);
     MenuItemAddNode_ = AddItem(menu, "MenuItemAddNode", QStringLiteral("AddNode"));
     MenuItemDelNode_ = AddItem(menu, "MenuItemDelNode", QStringLiteral("DelNode"));
     AddSeparator(menu);
@@ -303,10 +306,15 @@ void TMainForm::BuildDeviceMenu() {
         AddItem(menu, "MenuItemWriteToDevice", QStringLiteral("WriteToDevice"));
     MenuItemReadFromDevice_->setEnabled(false);
     MenuItemWriteToDevice_->setEnabled(false);
+    // Writing sends values to a device: its key needs a modifier, so no stray key press does it.
+    MenuItemReadFromDevice_->setShortcut(QKeySequence(Qt::Key_F9));
+    MenuItemWriteToDevice_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
     AddSeparator(menu);
     AddItem(menu, "MenuItemChangeAddress", QStringLiteral("Change address"));
     AddSeparator(menu);
     AddItem(menu, "MenuItemScanBus", QStringLiteral("Bus absuchen ..."));
+    AddItem(menu, "MenuItemRefresh", QStringLiteral("Aktualisieren"))
+        ->setShortcut(QKeySequence(Qt::Key_F5));
 }
 
 void TMainForm::BuildDiagnosticMenu() {
@@ -317,6 +325,8 @@ void TMainForm::BuildDiagnosticMenu() {
     MenuItemDiagModbus_->setEnabled(false);
     MenuItemPacketLog_ = AddItem(menu, "MenuItemPacketLog", QStringLiteral("Paketprotokoll"));
     OnCommand(MenuItemPacketLog_, &QAction::triggered, &TMainForm::MenuItemPacketLogClick);
+    // A greyed-out item says in its tooltip why.
+    menu->setToolTipsVisible(true);
 }
 
 void TMainForm::BuildSettingsMenu() {
@@ -325,13 +335,19 @@ void TMainForm::BuildSettingsMenu() {
     LanguageItems_[0] = AddItem(menu, "MenuItemLangDE", QStringLiteral("Deutsch"));
     LanguageItems_[1] = AddItem(menu, "MenuItemLangEN", QStringLiteral("English"));
     LanguageItems_[2] = AddItem(menu, "MenuItemLangFR", QStringLiteral("Francais"));
+    // The current language is the checked one.
+    auto* languages = new QActionGroup(menu);
+    languages->setExclusive(true);
     for (int tag = 0; tag < 3; ++tag) {
+        LanguageItems_[tag]->setCheckable(true);
+        languages->addAction(LanguageItems_[tag]);
         LanguageItems_[tag]->setData(tag);
         OnCommand(LanguageItems_[tag], &QAction::triggered,
                   [this, tag] { MenuItemLangClick(tag); });
     }
     AddSeparator(menu);
-    AddItem(menu, "MenuItemCommunication", QStringLiteral("Kommunikation ..."));
+    AddItem(menu, "MenuItemCommunication", QStringLiteral("Kommunikation ..."))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
 }
 
 void TMainForm::BuildHelpMenu() {

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString kBackupFilter = QStringLiteral("Backupdatei (*.dbb);;Alle Dateien (*)");
-
 // Restores the normal cursor however the command ends.
 class TWaitCursor {
 public:
@@ -108,7 +106,8 @@ void TMainForm::MenuItemBackupClick() {
     Db_->SQLQuery1.Close();
     Db_->SQLQuery2.Close();
     const QString chosen = TDialogService::Instance().SaveFileName(
-        this, QStringLiteral("Backup sichern in"), Settings_.BackupPath, kBackupFilter);
+        this, rs_main::rsbackupsichern.Text(), Settings_.BackupPath,
+        rs_main::rsbackupfilter.Text());
     if (chosen.isEmpty())
         return;
     const QString file = WithBackupExtension(chosen);
@@ -129,8 +128,8 @@ void TMainForm::MenuItemRestoreClick() {
     TDialogService& dialogs = TDialogService::Instance();
     if (!dialogs.Question(this, ProgName(), rs_main::rsrestoreerset.Text()))
         return;
-    const QString file = dialogs.OpenFileName(this, QStringLiteral("Backup zurücksichern von"),
-                                              Settings_.BackupPath, kBackupFilter);
+    const QString file = dialogs.OpenFileName(this, rs_main::rsbackupzurueck.Text(),
+                                              Settings_.BackupPath, rs_main::rsbackupfilter.Text());
     if (file.isEmpty())
         return;
     const TPassLock lock(*this);

@@ -12,13 +12,17 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -36,13 +40,39 @@ void TMainForm::LoadSettings() {
     SaveSettings();
 }
 
+QSize TMainForm::LayoutNeeds() const {
+    // The info panel holds both memos and, right of them, the wiring picture, which is placed by
+    // hand and so not part of the layout's own size hint.
+    const QLayout* info = PanelInfo_->layout();
+    const QMargins margins = info->contentsMargins();
+    const int infoWidth = margins.left() + MemoInfoLabel_->width() + info->spacing() +
+                          MemoInfoValue_->width() + 10 + PanelBESCHALTUNG_->width() + 10 +
+                          margins.right();
+    const int width = Settings_.TreeView + SplitterMain_->handleWidth() + infoWidth;
+    // The grid shows a node's rows without scrolling for the usual node sizes.
+    constexpr int kShownRows = 12;
+    const int grid = ParameterStringGrid_->horizontalHeader()->sizeHint().height() +
+                     kShownRows * ParameterStringGrid_->verticalHeader()->defaultSectionSize() +
+                     2 * ParameterStringGrid_->frameWidth();
+    const int height = menuBar()->sizeHint().height() +
+                       std::max(Settings_.InfoHeight, PanelBESCHALTUNG_->height()) +
+                       SplitterRight_->handleWidth() + grid + statusBar()->sizeHint().height();
+    return {width, height};
+}
+
 void TMainForm::ApplySettingsToWindow() {
     move(Settings_.PosX, Settings_.PosY);
-    // A stored size larger than the screens is reduced to what they show.
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? FitToDesktop(QSize(Settings_.DimX, Settings_.DimY),
-                                             screen->availableVirtualGeometry().size())
-                              : QSize(Settings_.DimX, Settings_.DimY);
+    QSize size(Settings_.DimX, Settings_.DimY);
+    if (screen && !Settings_.SizeStored) {
+        // The window's frame and its distance from the screen's corner are left free.
+        const QRect free = screen->availableGeometry();
+        const QSize room = free.size() - QSize(Settings_.PosX + 16, Settings_.PosY + 48);
+        size = FirstStartSize(LayoutNeeds(), room);
+    } else if (screen) {
+        // A stored size larger than the screens is reduced to what they show.
+        size = FitToDesktop(size, screen->availableVirtualGeometry().size());
+    }
     resize(size);
     SplitterMain_->setSizes({Settings_.TreeView, std::max(1, size.width() - Settings_.TreeView)});
     SplitterRight_->setSizes(
@@ -89,7 +119,7 @@ void TMainForm::ReportSettingsError(const QString& fileName) {
     SettingsErrorReported_ = true;
     TDialogService::Instance().ShowError(
         this, OemInfo_->GetValue(QStringLiteral("prog_name")),
-        QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:\n") + fileName);
+        FormatResource(rs_main::rseinstnichtgesp.Text(), {fileName}));
 }
 
 void TMainForm::RefreshRecentFiles() {

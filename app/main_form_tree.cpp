@@ -99,6 +99,12 @@ void TMainForm::BuildTree(int segmentId) {
     TreeBuilding_ = false;
 }
 
+void TMainForm::MenuItemRefreshClick() {
+    if (!BeginCommand())
+        return;
+    BuildTree(CurrentSegmentId_);
+}
+
 void TMainForm::RestoreSelection(int rememberedId, bool segmentSelected) {
     std::optional<TTreePath> path =
         SelectionAfterBuild(Tree_, rememberedId, PageControl_->currentIndex() == 0);
@@ -198,6 +204,7 @@ void TMainForm::ApplyCommandState(const TSelectionInfo& info) {
             button->setProperty("imageIndex", state->ImageIndex);
         }
     }
+    ShowDisabledReasons();
 }
 
 void TMainForm::NodeTreeViewCollapsed(QTreeWidgetItem* item) {

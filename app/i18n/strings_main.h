@@ -90,7 +90,18 @@
     X(rslesenabgebr, "Lesen abgebrochen nach %s von %s Parametern; die gelesenen Werte sind gespeichert.") \
     X(rsschreibabgebr, "Schreiben abgebrochen nach %s von %s Parametern; die uebrigen wurden nicht geschrieben.") \
     X(rsbetrknoten, "Betroffener Knoten: %s") \
-    X(rsverbinde, "Verbinde: %s")
+    X(rsverbinde, "Verbinde: %s") \
+    X(rsbackupsichern, "Backup sichern in") \
+    X(rsbackupzurueck, "Backup zurücksichern von") \
+    X(rsbackupfilter, "Backupdatei (*.dbb);;Alle Dateien (*)") \
+    X(rseinstnichtgesp, "Die Einstellungen konnten nicht gespeichert werden:\n%s") \
+    X(rsspaltetyp, "Typ") \
+    X(rsspalterohwert, "Rohwert") \
+    X(rsaktualisieren, "Aktualisieren") \
+    X(rsnurservice, "Nur ueber die Service-Schnittstelle (Einstellungen > Kommunikation)") \
+    X(rserstgeraet, "Erst ein Geraet im Baum waehlen") \
+    X(rsdatenbankseiten, "Datenbankseiten") \
+    X(rsgeraeteinfo, "Geraeteinformation")
 // clang-format on
 
 PARSETTA_DECLARE_RESOURCE_UNIT(rs_main, PARSETTA_RS_MAIN)

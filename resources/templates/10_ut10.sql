@@ -32,6 +32,8 @@ INSERT INTO mb_text (id, txt_de, txt_en, txt_fr) VALUES
     (226, 'Schaltverzögerung (s)', 'Switching delay (s)', 'Temporisation (s)'),
     (227, 'Messwert', 'Measured value', 'Valeur mesurée'),
     (228, 'Ausgangswert', 'Output value', 'Valeur de sortie'),
+    -- The grid shows the counter's number alone: its caption names the unit.
+    (229, 'Betriebsstunden (h)', 'Operating hours (h)', 'Heures de fonctionnement (h)'),
     (230, '0–20 mA', '0–20 mA', '0–20 mA'),
     (231, '4–20 mA', '4–20 mA', '4–20 mA'),
     (232, '0–10 V', '0–10 V', '0–10 V'),
@@ -162,7 +164,7 @@ INSERT INTO mb_parameter
     -- Device node: address and measuring point, live counters, the factory-reset command.
     (39, 1, 45010, 1, 3, 'UINT16', '1', '1', '247', '1', 3, 'mb_node.addr', '1', '0', '0', '', '', ''),
     (39, 2, 45151, 8, 3, 'ASCII16', '', '', '', '', 4, 'mb_node.tag', '1', '0', '0', '', '', ''),
-    (39, 3, 42004, 2, 1, 'UINT32', '0', '', '', '0', 12, '', '', '0', '0', '', '', ''),
+    (39, 3, 42004, 2, 1, 'UINT32', '0', '', '', '0', 229, '', '', '0', '0', '', '', ''),
     (39, 4, 42006, 1, 1, 'BINARY_UT_STATUS', '0', '', '', '0', 13, '', '', '0', '0', '', '', ''),
     (39, 5, 48201, 1, 2, 'SELECT_NOYES', '0', '', '', '0', 14, '', '', '0', '0', '', '', ''),
     -- Input: type and connection share the first register of the block (high and low byte).

@@ -85,6 +85,7 @@ TEST(AppSettings, StoredValuesSurviveARoundTrip) {
     ReadSettingsStore(*settings, read, kDefaults);
     EXPECT_EQ(read.PosX, 120);
     EXPECT_EQ(read.DimY, 700);
+    EXPECT_TRUE(read.SizeStored);
     EXPECT_EQ(read.TreeView, 300);
     EXPECT_EQ(read.ParaView, 210);
     EXPECT_EQ(read.InfoHeight, 220);
@@ -116,6 +117,7 @@ TEST(AppSettings, WrongTypesAndAbsentValuesFallBack) {
     ReadSettingsStore(*settings, s, kDefaults);
     EXPECT_EQ(s.PosX, 10);
     EXPECT_EQ(s.DimX, 600);
+    EXPECT_FALSE(s.SizeStored) << "a size of the wrong type is no stored size";
     EXPECT_EQ(s.Modbus.Port, 502);
     EXPECT_TRUE(s.StartInfo);
     EXPECT_EQ(s.Modbus.Host, QStringLiteral("vorher"));
@@ -151,6 +153,19 @@ TEST(AppSettings, RecentFileCaption) {
               QStringLiteral("C:") + sep + " ... " + sep + "halle.db");
     EXPECT_EQ(RecentFileCaption("/home/u/anlage/halle.db"),
               QString(sep) + " ... " + sep + "halle.db");
+}
+
+TEST(AppSettings, FirstStartSizeFollowsTheLayoutWithinTheScreen) {
+    struct Case {
+        QSize needed, available, expected;
+    };
+    const Case cases[] = {
+        {{1150, 560}, {1254, 842}, {1150, 560}}, // what the layout needs
+        {{500, 300}, {1254, 842}, {600, 400}},   // never below the defaults
+        {{1150, 560}, {774, 542}, {774, 542}},   // a small screen caps it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstStartSize(c.needed, c.available), c.expected);
 }
 
 TEST(AppSettings, IsOnScreen) {

@@ -139,7 +139,7 @@ void TDatabaseErrorsTest::failedLanguageSwitchKeepsTheLanguage() {
     FindAction(form.get(), "MenuItemLangFR")->trigger();
 
     QCOMPARE(form->Language(), QStringLiteral("de"));
-    QCOMPARE(form->menuBar()->actions().first()->text(), QStringLiteral("Datei"));
+    QCOMPARE(WithoutMnemonic(form->menuBar()->actions().first()->text()), QStringLiteral("Datei"));
     QCOMPARE(TreeCaptions(*form), before);
     const QStringList messages = TDialogService::Instance().Messages();
     QCOMPARE(messages.size(), 1);
@@ -151,7 +151,8 @@ void TDatabaseErrorsTest::failedLanguageSwitchKeepsTheLanguage() {
     if (breakage == "locked") {
         FindAction(form.get(), "MenuItemLangEN")->trigger();
         QCOMPARE(form->Language(), QStringLiteral("en"));
-        QCOMPARE(form->menuBar()->actions().first()->text(), QStringLiteral("File"));
+        QCOMPARE(WithoutMnemonic(form->menuBar()->actions().first()->text()),
+                 QStringLiteral("File"));
     }
 }
 

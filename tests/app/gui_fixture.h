@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/main_form.h"
+#include "i18n/mnemonics.h"
 
 #include <QTemporaryDir>
 #include <memory>

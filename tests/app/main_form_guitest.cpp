@@ -18,19 +18,35 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
 
-// Visible captions of a menu in order; separators as "-".
+// Visible captions of a menu in order, as shown (without mnemonic marks); separators as "-".
 QStringList VisibleItems(QMenu* menu) {
     QStringList items;
     for (QAction* action : menu->actions()) {
         if (action->isVisible())
-            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            items << (action->isSeparator() ? QStringLiteral("-")
+                                            : WithoutMnemonic(action->text()));
     }
     return items;
+}
+
+// Every visible item of a menu (or of the menu bar) has a mnemonic, and no two the same.
+void CheckMnemonics(const QList<QAction*>& actions, const QString& where) {
+    QHash<QChar, QString> seen;
+    for (QAction* action : actions) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        const QChar letter = MnemonicOf(action->text());
+        QVERIFY2(!letter.isNull(), qPrintable(where + ": " + action->text()));
+        QVERIFY2(!seen.contains(letter),
+                 qPrintable(where + ": " + action->text() + " and " + seen.value(letter)));
+        seen.insert(letter, action->text());
+    }
 }
 
 QMenu* MenuNamed(TMainForm& form, const char* name) {
@@ -68,7 +84,71 @@ private slots:
     void recentFilesShowWhatTheStoreHolds();
     void unusableStoredSettingsAreReplacedAtStart();
     void pageToggleNamesThePageItLeadsTo();
+    void menusKeysAndHintsInEveryLanguage();
 };
+
+void TMainFormTest::menusKeysAndHintsInEveryLanguage() {
+    TGuiFixture f;
+    f.MakeTemplate();
+    auto form = f.Start({"/KOLVANE"}); // service mode: every tool button shows
+    const char* languages[] = {"MenuItemLangDE", "MenuItemLangEN", "MenuItemLangFR"};
+    for (int tag = 0; tag < 3; ++tag) {
+        FindAction(form.get(), languages[tag])->trigger();
+        const QString where = form->Language();
+        for (int other = 0; other < 3; ++other)
+            QCOMPARE(FindAction(form.get(), languages[other])->isChecked(), other == tag);
+        CheckMnemonics(form->menuBar()->actions(), where);
+        for (QAction* title : form->menuBar()->actions())
+            CheckMnemonics(title->menu()->actions(), where + " " + title->text());
+        CheckMnemonics(MenuNamed(*form, "PopupMenuNode")->actions(), where + " pop-up");
+        for (QToolButton* button : form->findChildren<QToolButton*>()) {
+            if (!button->objectName().startsWith(QLatin1String("qt_")))
+                QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+        }
+    }
+    // Frequent commands have keys of their own.
+    QHash<QKeySequence, QString> keys;
+    for (QAction* action : form->findChildren<QAction*>()) {
+        if (action->shortcut().isEmpty())
+            continue;
+        QVERIFY2(!keys.contains(action->shortcut()), qPrintable(action->objectName()));
+        keys.insert(action->shortcut(), action->objectName());
+    }
+    QCOMPARE(keys.value(QKeySequence(Qt::Key_F9)), QStringLiteral("MenuItemReadFromDevice"));
+    QCOMPARE(keys.value(QKeySequence(Qt::SHIFT | Qt::Key_F9)),
+             QStringLiteral("MenuItemWriteToDevice"));
+    QCOMPARE(keys.value(QKeySequence(Qt::Key_F5)), QStringLiteral("MenuItemRefresh"));
+    QCOMPARE(keys.value(QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+             QStringLiteral("MenuItemCommunication"));
+
+    // Greyed-out commands say why: the segment cannot be written, Modbus diagnostics need the
+    // service interface.
+    QAction* write = FindAction(form.get(), "MenuItemWriteToDevice");
+    QVERIFY(!write->isEnabled());
+    QCOMPARE(write->toolTip(), rs_main::rserstgeraet.Text());
+    QVERIFY(form->findChild<QToolButton*>("SpeedButtonWriteToDevice")
+                ->toolTip()
+                .endsWith(rs_main::rserstgeraet.Text()));
+    QAction* diag = FindAction(form.get(), "MenuItemDiagModbus");
+    QVERIFY(diag->isEnabled());
+    QVERIFY(diag->toolTip() != rs_main::rsnurservice.Text());
+    TModbusSetting tcp = form->ModbusSetting();
+    tcp.Protocol = ProtocolTCP;
+    form->ApplyConnectionSettings(tcp);
+    QVERIFY(!diag->isEnabled());
+    QCOMPARE(diag->toolTip(), rs_main::rsnurservice.Text());
+    QVERIFY(MenuNamed(*form, "MenuItemDiagnostic")->toolTipsVisible());
+
+    // F5 reads tree and grid again: a segment name changed in the database shows.
+    SQLite::Database db(form->UserDbPath().toStdString(), SQLite::OPEN_READWRITE);
+    db.exec("UPDATE mb_segment SET name='Halle 7'");
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    QTRY_COMPARE(QApplication::activeWindow(), form.get());
+    QTest::keyClick(form->NodeTreeView(), Qt::Key_F5);
+    QCOMPARE(form->NodeTreeView()->topLevelItem(0)->text(0), QStringLiteral("Halle 7"));
+    QCOMPARE(form->NodeTreeView()->currentItem(), form->NodeTreeView()->topLevelItem(0));
+}
 
 void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
     TGuiFixture f;
@@ -89,28 +169,28 @@ void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
 
     QStringList menus;
     for (QAction* action : form->menuBar()->actions())
-        menus << action->text();
+        menus << WithoutMnemonic(action->text());
     // The captions are the German catalogue's texts once the start sequence has run.
     QCOMPARE(menus, QStringList({"Datei", "Gerät", "Diagnose", "Einstellungen", "Hilfe"}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemFile")),
              QStringList({"Datensicherung", "Rücksicherung", "-", "Beenden"}));
-    QCOMPARE(
-        VisibleItems(MenuNamed(*form, "MenuItemDevice")),
-        QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
-                     "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern", "-",
-                     "Bus absuchen ...", "-", "&Geänderte Werte zum Gerät schreiben",
-                     "&Verlauf ...", "Mit &Datei vergleichen ...", "Parameter &exportieren ...",
-                     "Parameter &importieren ...", "Service&bericht ...",
-                     "Auf &andere Geräte anwenden ...", "Verlauf der Verbindungs&qualität ..."}));
+    QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemDevice")),
+             QStringList(
+                 {"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
+                  "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern", "-",
+                  "Bus absuchen ...", "Aktualisieren", "-", "Geänderte Werte zum Gerät schreiben",
+                  "Verlauf ...", "Mit Datei vergleichen ...", "Parameter exportieren ...",
+                  "Parameter importieren ...", "Servicebericht ...",
+                  "Auf andere Geräte anwenden ...", "Verlauf der Verbindungsqualität ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemSettings")),
              QStringList({"Deutsch", "English", "Français", "-", "Kommunikation ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "MenuItemHelp")),
-             QStringList({"Website", "Modbus Manual", "-", "Über RERUDADadivod ..."}));
+             QStringList({"Website", "Modbus-Handbuch", "-", "Über RERUDADadivod ..."}));
     QCOMPARE(VisibleItems(MenuNamed(*form, "PopupMenuNode")),
              QStringList({"Gerät hinzufügen", "Gerät löschen", "-", "Daten vom Gerät lesen",
                           "Daten an Gerät übertragen", "-", "Modbus-Adresse ändern",
-                          "Bus absuchen ...", "&Verlauf ...", "Auf &andere Geräte anwenden ...",
-                          "Verlauf der Verbindungs&qualität ...", "-", "Abbrechen"}));
+                          "Bus absuchen ...", "Verlauf ...", "Auf andere Geräte anwenden ...",
+                          "Verlauf der Verbindungsqualität ...", "-", "Abbrechen"}));
     // The default protocol is the service interface, the one with Modbus diagnostics.
     QVERIFY(FindAction(form.get(), "MenuItemDiagModbus")->isEnabled());
     // The start selects the segment: it can be read, not written.
@@ -118,6 +198,12 @@ void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
     QVERIFY(!FindAction(form.get(), "MenuItemWriteToDevice")->isEnabled());
     QVERIFY(form->findChild<QWidget*>("DatabaseSpeedButton")->isVisible());
     QVERIFY(form->findChild<QWidget*>("PageToggleButton")->isVisible());
+    // Without a stored size the window takes what its layout needs, within the screen.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QVERIFY2(form->width() > 600 && form->width() <= screen.width(),
+             qPrintable(QString::number(form->width())));
+    QVERIFY2(form->height() > 400 && form->height() <= screen.height(),
+             qPrintable(QString::number(form->height())));
 
     const QString log = ReadText(f.InCwd("Parsetta.log"));
     QVERIFY(log.startsWith("EditActive false: INIT\nSTART\n"));
@@ -313,7 +399,7 @@ void TMainFormTest::recentFilesShowWhatTheStoreHolds() {
     QVERIFY(FindAction(form.get(), "Ntrenn")->isVisible());
     QAction* first = FindAction(form.get(), "N1DateiAlt");
     QVERIFY(first->isVisible());
-    QCOMPARE(first->text(), QStringLiteral("/ ... /halle3.db"));
+    QCOMPARE(WithoutMnemonic(first->text()), QStringLiteral("/ ... /halle3.db"));
     QCOMPARE(first->toolTip(), QStringLiteral("/home/service/anlagen/halle3.db"));
     QVERIFY(!FindAction(form.get(), "N2DateiAlt")->isVisible());
     QVERIFY(FindAction(form.get(), "N3DateiAlt")->isVisible());

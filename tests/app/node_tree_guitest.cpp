@@ -328,9 +328,11 @@ void TNodeTreeTest::languageMenuSwitchesMenusGridAndTree() {
 
     FindAction(form.get(), "MenuItemLangEN")->trigger();
     QCOMPARE(form->Language(), QStringLiteral("en"));
-    QCOMPARE(form->findChild<QMenu*>("MenuItemFile")->title(), QStringLiteral("File"));
-    QCOMPARE(FindAction(form.get(), "MenuItemAddNode")->text(), QStringLiteral("Add device"));
-    QCOMPARE(FindAction(form.get(), "MenuItemAbout")->text(),
+    QCOMPARE(WithoutMnemonic(form->findChild<QMenu*>("MenuItemFile")->title()),
+             QStringLiteral("File"));
+    QCOMPARE(WithoutMnemonic(FindAction(form.get(), "MenuItemAddNode")->text()),
+             QStringLiteral("Add device"));
+    QCOMPARE(WithoutMnemonic(FindAction(form.get(), "MenuItemAbout")->text()),
              QStringLiteral("About RERUDADadivod ..."));
     QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Parameter"));
     QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Value"));
@@ -343,7 +345,8 @@ void TNodeTreeTest::languageMenuSwitchesMenusGridAndTree() {
              QStringLiteral("KUT 10 universal transmitter (from V1.6)"));
 
     FindAction(form.get(), "MenuItemLangFR")->trigger();
-    QCOMPARE(form->findChild<QMenu*>("MenuItemDevice")->title(), QStringLiteral("Appareil"));
+    QCOMPARE(WithoutMnemonic(form->findChild<QMenu*>("MenuItemDevice")->title()),
+             QStringLiteral("Appareil"));
     QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Valeur"));
     QCOMPARE(Captions(Segment(*form)->child(0)),
              QStringList({"Entrée", "Relais", "Données de l'appareil"}));
@@ -354,7 +357,8 @@ void TNodeTreeTest::languageMenuSwitchesMenusGridAndTree() {
     settings->reject();
 
     FindAction(form.get(), "MenuItemLangDE")->trigger();
-    QCOMPARE(form->findChild<QMenu*>("MenuItemFile")->title(), QStringLiteral("Datei"));
+    QCOMPARE(WithoutMnemonic(form->findChild<QMenu*>("MenuItemFile")->title()),
+             QStringLiteral("Datei"));
     QCOMPARE(MemoLines(form->MemoInfoValue())[0],
              QStringLiteral("KUT 10 Universaltransmitter (ab V1.6)"));
     form->close();
