@@ -1,7 +1,8 @@
 #include "i18n/mnemonics.h"
 
+#include <QHash>
+#include <QList>
 #include <QSet>
-#include <optional>
 
 namespace {
 
@@ -33,26 +34,100 @@ bool StartsWord(const QString& text, qsizetype i) {
     return i == 0 || !text[i - 1].isLetterOrNumber();
 }
 
-// Word starts first, then any letter or digit; plain Latin letters before others in each, since
-// they are on every keyboard.
-std::optional<qsizetype> FreePosition(const QString& text, const QSet<QChar>& taken) {
-    const auto find = [&](bool wordStart, bool latin) -> std::optional<qsizetype> {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (!Usable(c) || taken.contains(c.toLower()) || (latin && c.unicode() > 0x7F))
-                continue;
-            if (!wordStart || StartsWord(text, i))
-                return i;
-        }
-        return std::nullopt;
-    };
+// The positions a caption may mark, best first: word starts, then any letter or digit; plain
+// Latin letters before others in each, since they are on every keyboard. One position per letter.
+QList<qsizetype> Candidates(const QString& text) {
+    QList<qsizetype> positions;
+    QSet<QChar> letters;
     for (const auto& [wordStart, latin] :
          {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
-        if (const auto at = find(wordStart, latin))
-            return at;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (!Usable(c) || letters.contains(c.toLower()) || (latin && c.unicode() > 0x7F) ||
+                (wordStart && !StartsWord(text, i)))
+                continue;
+            positions << i;
+            letters.insert(c.toLower());
+        }
     }
-    return std::nullopt;
+    return positions;
 }
+
+// Letters of one menu and the caption holding each.
+class TAssignment {
+public:
+    explicit TAssignment(const QList<TParsed>& parsed)
+        : Parsed_(parsed), Chosen_(parsed.size(), -1), Fixed_(parsed.size(), false) {}
+
+    // A mark the text brings, when its letter is still free.
+    void Keep(qsizetype i) {
+        const TParsed& p = Parsed_[i];
+        if (p.Marked < 0 || p.Marked >= p.Plain.size() || !Usable(p.Plain[p.Marked]) ||
+            Owner_.contains(Letter(i, p.Marked)))
+            return;
+        Take(i, p.Marked);
+        Fixed_[i] = true;
+    }
+
+    // The best free letter; when none is free, one another caption can give up for a free one of
+    // its own, so that a long menu still gives every caption a letter where one exists.
+    void Place(qsizetype i) {
+        QSet<QChar> visited;
+        if (Chosen_[i] >= 0 || Parsed_[i].Plain.isEmpty() || TakeFree(i, visited))
+            return;
+        Augment(i, visited);
+    }
+
+    qsizetype Chosen(qsizetype i) const { return Chosen_[i]; }
+
+private:
+    QChar Letter(qsizetype i, qsizetype at) const { return Parsed_[i].Plain[at].toLower(); }
+
+    void Take(qsizetype i, qsizetype at) {
+        Chosen_[i] = at;
+        Owner_.insert(Letter(i, at), i);
+    }
+
+    // reserved: letters contested further up an exchange, not free for this caption.
+    bool TakeFree(qsizetype i, const QSet<QChar>& reserved) {
+        for (const qsizetype at : Candidates(Parsed_[i].Plain)) {
+            if (!Owner_.contains(Letter(i, at)) && !reserved.contains(Letter(i, at))) {
+                Take(i, at);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool Augment(qsizetype i, QSet<QChar>& visited) {
+        for (const qsizetype at : Candidates(Parsed_[i].Plain)) {
+            const QChar letter = Letter(i, at);
+            if (visited.contains(letter))
+                continue;
+            visited.insert(letter);
+            const qsizetype holder = Owner_.value(letter, -1);
+            if (holder >= 0 && Fixed_[holder])
+                continue;
+            if (holder >= 0) {
+                const qsizetype before = Chosen_[holder];
+                Owner_.remove(letter);
+                Chosen_[holder] = -1;
+                if (!TakeFree(holder, visited) && !Augment(holder, visited)) {
+                    Take(holder, before);
+                    continue;
+                }
+            }
+            Take(i, at);
+            return true;
+        }
+        return false;
+    }
+
+    const QList<TParsed>& Parsed_;
+    QList<qsizetype> Chosen_;
+    QList<bool> Fixed_;
+    QHash<QChar, qsizetype> Owner_;
+};
 
 QString Marked(const QString& plain, qsizetype at) {
     QString caption;
@@ -83,27 +158,14 @@ QStringList WithMnemonics(const QStringList& captions) {
     QList<TParsed> parsed;
     for (const QString& caption : captions)
         parsed << Parse(caption);
-    QList<qsizetype> chosen(parsed.size(), -1);
-    QSet<QChar> taken;
+    TAssignment letters(parsed);
     // Marks the texts bring with them first, so a later caption cannot take their letter.
-    for (qsizetype i = 0; i < parsed.size(); ++i) {
-        const TParsed& p = parsed[i];
-        if (p.Marked < 0 || p.Marked >= p.Plain.size() || !Usable(p.Plain[p.Marked]) ||
-            taken.contains(p.Plain[p.Marked].toLower()))
-            continue;
-        chosen[i] = p.Marked;
-        taken.insert(p.Plain[p.Marked].toLower());
-    }
+    for (qsizetype i = 0; i < parsed.size(); ++i)
+        letters.Keep(i);
+    for (qsizetype i = 0; i < parsed.size(); ++i)
+        letters.Place(i);
     QStringList result;
-    for (qsizetype i = 0; i < parsed.size(); ++i) {
-        const QString& plain = parsed[i].Plain;
-        if (chosen[i] < 0 && !plain.isEmpty()) {
-            if (const auto at = FreePosition(plain, taken)) {
-                chosen[i] = *at;
-                taken.insert(plain[*at].toLower());
-            }
-        }
-        result << Marked(plain, chosen[i]);
-    }
+    for (qsizetype i = 0; i < parsed.size(); ++i)
+        result << Marked(parsed[i].Plain, letters.Chosen(i));
     return result;
 }

@@ -141,7 +141,7 @@ void TMainFormTest::menusKeysAndHintsInEveryLanguage() {
 
     // F5 reads tree and grid again: a segment name changed in the database shows.
     SQLite::Database db(form->UserDbPath().toStdString(), SQLite::OPEN_READWRITE);
-    db.exec("UPDATE mb_segment SET name='Halle 7'");
+    db.exec("UPDATE mb_segment SET caption='Halle 7'");
     form->activateWindow();
     QApplication::setActiveWindow(form.get());
     QTRY_COMPARE(QApplication::activeWindow(), form.get());
@@ -314,8 +314,9 @@ void TMainFormTest::unwritableSettingsAreReportedOnce() {
     auto form = f.Start({});
     QCOMPARE(form->NodeTreeView()->topLevelItemCount(), 1);
     form->close();
-    const QStringList reports =
-        TDialogService::Instance().Messages().filter("Die Einstellungen konnten nicht gespeichert");
+    // The report names the settings file, in whichever language the texts are at that moment.
+    const QStringList reports = TDialogService::Instance().Messages().filter(
+        TGuiFixture::SettingsFile("KOLVANE", "RERUDADadivod"));
     QCOMPARE(reports.size(), 1);
 }
 

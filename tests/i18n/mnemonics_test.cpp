@@ -24,6 +24,10 @@ TEST(Mnemonics, EachCaptionOfAMenuGetsALetterOfItsOwn) {
         {{"Save && close", "", "Sauvegarde"}, {"&Save && close", "", "S&auvegarde"}},
         // Latin letters before others, so the key is on every keyboard.
         {{"Über", "Ändern"}, {"Ü&ber", "Ä&ndern"}},
+        // A caption whose only letter another holds gets it; the other moves to a free one.
+        {{"ab", "a"}, {"a&b", "&a"}},
+        {{"Scan bus", "Refresh", "&report", "&history", "&export", "&file"},
+         {"Scan &bus", "Refre&sh", "&report", "&history", "&export", "&file"}},
         // Nothing left: the caption keeps none rather than a letter another has.
         {{"ab", "ba", "a"}, {"&ab", "&ba", "a"}},
     };
