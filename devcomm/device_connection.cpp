@@ -166,8 +166,11 @@ bool TDeviceConnection::OpenConnection() {
         port.SetLogFile(PacketLogPath_.toStdString());
         port.SetLogIOActions(true);
     }
+    const std::uint32_t connectsBefore = TCPport.FinishedConnects();
     port.SetActive(true);
     Settle();
+    if (OverTcp(Setting_.Protocol) && port.Active())
+        AwaitConnect(connectsBefore);
     const bool active = port.Active();
     // Only an opened port counts as attached: a port that failed to open (adapter unplugged,
     // port busy) is tried again by the next command instead of failing for good.
@@ -245,6 +248,18 @@ void TDeviceConnection::Settle() {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         if (ui.IsCurrent())
             ui.ProcessPending(static_cast<int>(std::min<long long>(left, 5)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void TDeviceConnection::AwaitConnect(std::uint32_t connectsBefore) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(TCPport.Timeout() + 2000);
+    TUIThread& ui = UIThread();
+    // Not IsPortReady alone: a close asked for before is served first and may still be pending.
+    while (TCPport.FinishedConnects() == connectsBefore && Clock::now() < deadline) {
+        if (ui.IsCurrent())
+            ui.ProcessPending(5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

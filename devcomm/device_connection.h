@@ -70,6 +70,9 @@ public:
     int Address() const override { return Setting_.Address; }
     // Waits SettleMs, processing the stack's queued calls meanwhile.
     void Settle() override;
+    // Waits until the TCP port's connect attempt started after connectsBefore has ended
+    // (connected or refused), at most the connect time-out and a margin for the name look-up.
+    void AwaitConnect(std::uint32_t connectsBefore);
     QString Description() const override;
     const TLinkQuality* LinkQuality() const override;
     // The figures of the current way's driver, to be reset.

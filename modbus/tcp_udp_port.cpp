@@ -173,8 +173,10 @@ void TTCP_UDPPort::ReportPortDisconnected(TCommPortDriver* sender) {
 
 bool TTCP_UDPPort::Connect() {
     std::lock_guard connecting(ConnectMutex);
-    if (IsPortReady())
+    if (IsPortReady()) {
+        ++FinishedConnectCount;
         return true;
+    }
     const TPortType type = PortType();
     int fd = -1;
     bool connected = false;
@@ -192,9 +194,11 @@ bool TTCP_UDPPort::Connect() {
     }
     if (!connected) {
         CloseSocket();
+        ++FinishedConnectCount;
         DeliverPortOpenError();
         return false;
     }
+    ++FinishedConnectCount;
     DeliverPortOpened();
     return true;
 }

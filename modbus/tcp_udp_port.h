@@ -59,6 +59,10 @@ public:
 
     bool IsPortReady() override { return Socket.load() >= 0; }
     bool SettingsValid() override;
+    // Counts the connect requests served, connected or not: a caller that switched the
+    // port on waits for this to move before its first request, instead of failing a request on
+    // a connection that is still being made.
+    std::uint32_t FinishedConnects() const { return FinishedConnectCount.load(); }
 
 protected:
     void Read(TIOPacket& packet) override;
@@ -87,6 +91,7 @@ private:
     std::atomic<std::int32_t> TimeoutValue{1000};
     std::atomic<TPortType> PortTypeValue{ptTCP};
     std::atomic<int> Socket{-1};
+    std::atomic<std::uint32_t> FinishedConnectCount{0};
     std::shared_mutex SocketUse;
     std::mutex ConnectMutex;
     Clock::time_point AnswerDeadline;

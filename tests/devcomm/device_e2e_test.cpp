@@ -182,6 +182,19 @@ TEST_F(DeviceE2eTest, SilentStationTimesOutAndNothingIsStored) {
     EXPECT_TRUE(IdentifyDevice(Context, Info));
 }
 
+TEST_F(DeviceE2eTest, FirstRequestWaitsForTheConnectionBeingMade) {
+    // The port connects on its own thread; with no settling time the first request follows the
+    // switch-on at once and must wait for the connection instead of finding no device.
+    TSim sim({"--tcp", "127.0.0.1:0", "--device", "000D@1"});
+    UseTcp(sim.Port(), 1);
+    Connection.SetSettleMs(0);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        ASSERT_TRUE(IdentifyDevice(Context, Info)) << "attempt " << attempt;
+        Connection.CloseConnection();
+    }
+    EXPECT_TRUE(Messages.Shown.isEmpty());
+}
+
 TEST_F(DeviceE2eTest, RefusedConnectionAndMissingPortAreNamed) {
     int port = 0;
     {
