@@ -275,7 +275,10 @@ TEST(SimulatedDeviceLive, ValuesMoveAndStatusFollowsTheSetpoints) {
     EXPECT_FLOAT_EQ(measured[2], 3.0f);
     device->UpdateLive(30);
     EXPECT_EQ(device->Image().Get(2005) & 0x02, 0x02); // over-range: 21 > range end 20
-    EXPECT_EQ(device->Image().Get(2005) & 0x08, 0x08); // above relay 1's setpoint 16
+    EXPECT_EQ(device->Image().Get(2005) & 0x18, 0);    // both relays' functions are off
+    device->Write(1300, {0x0100});                     // relay 1 on a limit
+    device->UpdateLive(30);
+    EXPECT_EQ(device->Image().Get(2005) & 0x18, 0x08); // above relay 1's setpoint 16
     device->Write(1302, {0x41C8, 0});                  // relay 1 setpoint 25
     device->UpdateLive(30);
     EXPECT_EQ(device->Image().Get(2005) & 0x08, 0);

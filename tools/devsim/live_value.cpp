@@ -37,11 +37,17 @@ TLiveValue::TLiveValue(int modreg, int regcnt, std::string type, const std::stri
             std::string direction;
             unsigned mask = 0;
             TCompare compare;
-            in >> direction >> mask >> compare.modreg;
+            if (!(in >> direction >> mask >> compare.modreg))
+                continue;
             compare.above = direction == "above";
             compare.mask = static_cast<uint16_t>(mask);
-            if (in)
-                compares.push_back(compare);
+            std::string when;
+            unsigned whenMask = 0;
+            if (in >> when && when == "when" && in >> compare.whenModreg >> whenMask)
+                compare.whenMask = static_cast<uint16_t>(whenMask);
+            else
+                compare.whenModreg = 0;
+            compares.push_back(compare);
         }
         return;
     }
@@ -108,6 +114,9 @@ void TLiveValue::WriteRaw(int64_t raw, TRegisterImage& image) const {
 uint16_t TLiveValue::StatusBits(double primary, const TRegisterImage& image) const {
     uint16_t bits = 0;
     for (const TCompare& compare : compares) {
+        if (compare.whenModreg != 0 &&
+            (image.Get(static_cast<uint16_t>(compare.whenModreg - 40001)) & compare.whenMask) == 0)
+            continue;
         const double threshold = image.GetFloat(static_cast<uint16_t>(compare.modreg - 40001));
         if (compare.above ? primary > threshold : primary < threshold)
             bits |= compare.mask;

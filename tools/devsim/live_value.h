@@ -12,7 +12,10 @@
 //   "count START PER_S"        a counter that starts at START and counts up
 //   "cycle PERIOD_S"           four bits that step through their 16 states
 //   "above MASK MODREG;below MASK MODREG..."  status bits set while the device's primary value
-//                              lies above or below the FLOAT setting at MODREG
+//                              lies above or below the FLOAT setting at MODREG; a clause that
+//                              ends "when MODREG2 MASK2" sets its bits only while the register
+//                              at MODREG2 has a bit of MASK2 set (a relay switched off by its
+//                              function setting never reports itself switched on)
 //   "fixed" or empty           left as the image holds it
 // Engineering values are turned into raw register values through the row's factor and offset,
 // the inverse of what the diagnostics window applies: raw = value / factor - offset.
@@ -33,6 +36,8 @@ private:
         bool above = true;
         uint16_t mask = 0;
         int modreg = 0;
+        int whenModreg = 0;
+        uint16_t whenMask = 0;
     };
 
     void WriteEngineering(double value, TRegisterImage& image) const;
