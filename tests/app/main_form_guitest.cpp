@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -102,7 +103,9 @@ void TMainFormTest::menusKeysAndHintsInEveryLanguage() {
             CheckMnemonics(title->menu()->actions(), where + " " + title->text());
         CheckMnemonics(MenuNamed(*form, "PopupMenuNode")->actions(), where + " pop-up");
         for (QToolButton* button : form->findChildren<QToolButton*>()) {
-            if (!button->objectName().startsWith(QLatin1String("qt_")))
+            // Qt's own buttons (a tab bar's scroll arrows) are not the program's commands.
+            if (!button->objectName().startsWith(QLatin1String("qt_")) &&
+                !qobject_cast<QTabBar*>(button->parentWidget()))
                 QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
         }
     }
