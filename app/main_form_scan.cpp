@@ -9,6 +9,7 @@
 #include "devcomm/found_devices.h"
 #include "i18n/strings_main.h"
 #include "i18n/strings_scanbus.h"
+#include "modbus/modbus_driver.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -175,7 +176,7 @@ std::vector<TScanRowTexts> TMainForm::ScanRows() const {
         case isUnknownType: {
             const TScanStation& station =
                 LastScan_.Stations[static_cast<size_t>(entry.StationIndex)];
-            const int code = ExceptionCodeOf(station.ProbeResult);
+            const int code = ModbusExceptionCode(station.ProbeResult);
             row.Cells << (station.Identified ? rsunbekannt.Text()
                           : code             ? rsausnahme.Text().arg(code)
                                              : rsnichterkannt.Text());

@@ -2,6 +2,7 @@
 
 #include "devcomm/identify_device.h"
 #include "devcomm/modbus_setting.h"
+#include "modbus/modbus_driver.h"
 
 namespace {
 
@@ -36,37 +37,10 @@ int ScanProbeTimeoutMs(const TScanOptions& options, int protocol, const TLineSet
     return ProbeTimeoutMs(line, options.ResponseDelayMs);
 }
 
-int ExceptionCodeOf(TProtocolIOResult result) {
-    switch (result) {
-    case ioIllegalFunction:
-        return 1;
-    case ioIllegalRegAddress:
-        return 2;
-    case ioIllegalValue:
-        return 3;
-    case ioPLCError:
-        return 4;
-    case ioAcknowledge:
-        return 5;
-    case ioBusy:
-        return 6;
-    case ioNACK:
-        return 7;
-    case ioMemoryParityError:
-        return 8;
-    case ioGatewayUnavailable:
-        return 10;
-    case ioDeviceGatewayFailedToRespond:
-        return 11;
-    default:
-        return 0;
-    }
-}
-
 TProbeAnswer ClassifyProbe(TProtocolIOResult result, bool bytesArrived) {
     if (result == ioOk)
         return paAnswered;
-    const int exception = ExceptionCodeOf(result);
+    const int exception = ModbusExceptionCode(result);
     // A gateway's 10 and 11 say that no device answered behind it.
     if (exception == 10 || exception == 11)
         return paSilent;

@@ -51,8 +51,6 @@ enum TProbeAnswer {
     paPortLost  // the connection is not there (closed, not ready)
 };
 TProbeAnswer ClassifyProbe(TProtocolIOResult result, bool bytesArrived);
-// The Modbus exception code of a result (1 to 11), 0 for any other result.
-int ExceptionCodeOf(TProtocolIOResult result);
 
 struct TScanStation {
     int Address = 0;

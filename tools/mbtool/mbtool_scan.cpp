@@ -2,6 +2,7 @@
 
 #include "devcomm/bus_scan.h"
 #include "devcomm/device_connection.h"
+#include "modbus/modbus_driver.h"
 
 #include <atomic>
 #include <chrono>
@@ -76,7 +77,7 @@ void PrintStation(const TMbToolOptions& o, const TScanStation& station) {
                   << '\t' << Text(station.Info.Rfid.trimmed());
     } else {
         std::cout << "-\t-\t-\tnot identified: " << ProtocolIOResultText(station.IdentifyResult);
-        if (const int code = ExceptionCodeOf(station.ProbeResult))
+        if (const int code = ModbusExceptionCode(station.ProbeResult))
             std::cout << " (answered with exception " << code << ")";
     }
     std::cout << std::endl;
