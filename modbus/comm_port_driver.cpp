@@ -72,7 +72,8 @@ void TCommPortDriver::DestroyPort() {
 }
 
 std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t bytesToWrite,
-                                          BYTES writeBuffer, std::uint32_t bytesToRead,
+                                          std::span<const std::uint8_t> writeBuffer,
+                                          std::uint32_t bytesToRead,
                                           std::uint32_t ownerId, std::uint32_t delayMs,
                                           TIOPacket* packet, const TPortNotifyEvent& before,
                                           const TPortNotifyEvent& after, const TIOTiming& timing) {
@@ -96,7 +97,7 @@ std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t byte
     TIOPacket ownPacket;
     TIOPacket& p = packet ? *packet : ownPacket;
     const std::uint32_t id = LastPacketIdValue.fetch_add(1) + 1;
-    PreparePacket(p, id, bytesToWrite, std::move(writeBuffer), bytesToRead, delayMs, timing);
+    PreparePacket(p, id, bytesToWrite, writeBuffer, bytesToRead, delayMs, timing);
     IPortTrafficSink* const sink = TrafficSink.load(std::memory_order_acquire);
     const auto started =
         sink ? std::chrono::system_clock::now() : std::chrono::system_clock::time_point{};
@@ -114,14 +115,15 @@ std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t byte
 }
 
 void TCommPortDriver::PreparePacket(TIOPacket& p, std::uint32_t id, std::uint32_t bytesToWrite,
-                                    BYTES writeBuffer, std::uint32_t bytesToRead,
+                                    std::span<const std::uint8_t> writeBuffer, std::uint32_t bytesToRead,
                                     std::uint32_t delayMs, const TIOTiming& timing) {
     p.PacketId = id;
     p.WriteResult = p.ReadResult = iorNone;
     // The medium never sends beyond the buffer it was given.
     p.BytesToWrite =
         static_cast<std::uint32_t>(std::min<std::size_t>(bytesToWrite, writeBuffer.size()));
-    p.WriteBuffer = std::move(writeBuffer);
+    // Assigned, not replaced: a packet kept by its caller reuses its storage.
+    p.WriteBuffer.assign(writeBuffer.begin(), writeBuffer.end());
     p.BytesWritten = 0;
     p.WriteTries = WriteRetries();
     p.DelayMs = delayMs;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ public:
     // packet the port uses one of its own. before/after run with the port as argument under
     // CommandMutex, just before the command is prepared and just after it finished. timing sets
     // the time limits of the command (see TIOTiming).
-    std::uint32_t RunCommand(TIOCommand command, std::uint32_t bytesToWrite, BYTES writeBuffer,
+    std::uint32_t RunCommand(TIOCommand command, std::uint32_t bytesToWrite,
+                             std::span<const std::uint8_t> writeBuffer,
                              std::uint32_t bytesToRead, std::uint32_t ownerId,
                              std::uint32_t delayMs = 0, TIOPacket* packet = nullptr,
                              const TPortNotifyEvent& before = {},
@@ -170,7 +172,7 @@ private:
     friend class TEventNotificationThread;
 
     void PreparePacket(TIOPacket& p, std::uint32_t id, std::uint32_t bytesToWrite,
-                       BYTES writeBuffer, std::uint32_t bytesToRead, std::uint32_t delayMs,
+                       std::span<const std::uint8_t> writeBuffer, std::uint32_t bytesToRead, std::uint32_t delayMs,
                        const TIOTiming& timing);
     void Execute(TIOCommand command, TIOPacket& packet);
     void MarkNotReady(TIOCommand command, TIOPacket& packet);

@@ -150,16 +150,16 @@ void TModBusDriver::SetRegisterMaxHole(uint32_t value) {
     }
 }
 
-BYTES TModBusDriver::EncodeRequest(const TTagRec&, const TArrayOfDouble*) {
-    return {};
+void TModBusDriver::EncodeRequest(const TTagRec&, const TArrayOfDouble*, BYTES& frame) {
+    frame.clear();
 }
 
-BYTES TModBusDriver::EncodePdu(const TTagRec& tagRec, const TArrayOfDouble* values) {
+bool TModBusDriver::AppendPdu(const TTagRec& tagRec, const TArrayOfDouble* values, BYTES& frame) {
     if (!ValidStation(tagRec.PLCStation))
-        return {};
+        return false;
     const TModbusPduRequest request{values ? tagRec.MemWriteFunction : tagRec.MemReadFunction,
                                     tagRec.MemAddress, tagRec.WordCount, tagRec.WordOffset};
-    return values ? EncodeWritePdu(request, *values) : EncodeReadPdu(request);
+    return values ? AppendWritePdu(request, *values, frame) : AppendReadPdu(request, frame);
 }
 
 TProtocolIOResult TModBusDriver::DecodeResponse(const TIOPacket&, TArrayOfDouble& values) {
@@ -242,21 +242,22 @@ TProtocolIOResult TModBusDriver::ReadValues(const TTagRec& tagRec, TArrayOfDoubl
         before = [this](TCommPortDriver* sender) { ReleaseIoLock(sender); };
         after = [this](TCommPortDriver* sender) { AcquireIoLock(sender); };
     }
-    return Exchange(EncodeRequest(tagRec, nullptr), tagRec.TimeoutMs, values, before, after);
+    EncodeRequest(tagRec, nullptr, FRequest);
+    return Exchange(FRequest, tagRec.TimeoutMs, values, before, after);
 }
 
 TProtocolIOResult TModBusDriver::WriteValues(const TTagRec& tagRec, const TArrayOfDouble& values,
                                              bool) {
     if (!ValidStation(tagRec.PLCStation))
         return ioIllegalStationAddress;
-    const BYTES request = EncodeRequest(tagRec, &values);
+    EncodeRequest(tagRec, &values, FRequest);
     if (SupportsBroadcast() && tagRec.PLCStation == 0)
-        return Broadcast(request, tagRec.TimeoutMs);
+        return Broadcast(FRequest, tagRec.TimeoutMs);
     TArrayOfDouble written;
-    return Exchange(request, tagRec.TimeoutMs, written, {}, {});
+    return Exchange(FRequest, tagRec.TimeoutMs, written, {}, {});
 }
 
-TProtocolIOResult TModBusDriver::Broadcast(const BYTES& request, int32_t timeoutMs) {
+TProtocolIOResult TModBusDriver::Broadcast(std::span<const uint8_t> request, int32_t timeoutMs) {
     TCommPortDriver* port = CommunicationPort();
     if (!port || !port->IsPortReady())
         return ioNullDriver;
@@ -271,7 +272,7 @@ TProtocolIOResult TModBusDriver::Broadcast(const BYTES& request, int32_t timeout
 
 // One request and its answer, counted at the request's station. The count costs two clock reads
 // and a few atomic additions; a record that gives no request is not counted.
-TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, int32_t timeoutMs,
+TProtocolIOResult TModBusDriver::Exchange(std::span<const uint8_t> request, int32_t timeoutMs,
                                           TArrayOfDouble& values, const TPortNotifyEvent& before,
                                           const TPortNotifyEvent& after) {
     TCommPortDriver* port = CommunicationPort();
@@ -293,8 +294,9 @@ TProtocolIOResult TModBusDriver::Exchange(const BYTES& request, int32_t timeoutM
 // The two-step exchange: the request with the first HeaderLength bytes of the answer, then the
 // remainder that the header announces. Only a header that does not match costs a drain. Both
 // steps belong to one answer, so the port keeps the answer's time limits across them.
-TProtocolIOResult TModBusDriver::Transact(TCommPortDriver& portRef, const BYTES& request,
-                                          int32_t timeoutMs, TArrayOfDouble& values,
+TProtocolIOResult TModBusDriver::Transact(TCommPortDriver& portRef,
+                                          std::span<const uint8_t> request, int32_t timeoutMs,
+                                          TArrayOfDouble& values,
                                           const TPortNotifyEvent& before,
                                           const TPortNotifyEvent& after, TLinkOutcome& outcome) {
     TCommPortDriver* port = &portRef;
@@ -302,7 +304,7 @@ TProtocolIOResult TModBusDriver::Transact(TCommPortDriver& portRef, const BYTES&
     // An answer that arrived after an earlier request gave up would otherwise pass for the answer
     // to this one (same station and function, so the echo check cannot tell them apart).
     port->DiscardInput();
-    TIOPacket header;
+    TIOPacket& header = FAnswer;
     const uint32_t id = DriverID();
     if (port->RunCommand(iocWriteRead, static_cast<uint32_t>(request.size()), request,
                          static_cast<uint32_t>(FHeaderLength), id,
@@ -322,7 +324,7 @@ TProtocolIOResult TModBusDriver::Transact(TCommPortDriver& portRef, const BYTES&
         return ioCommError;
     }
     if (remaining > 0) {
-        TIOPacket rest;
+        TIOPacket& rest = FAnswerRest;
         if (port->RunCommand(iocRead, 0, {}, static_cast<uint32_t>(remaining), id, 0, &rest, before,
                              after, TIOTiming{timeoutMs, true}) == 0)
             return ioDriverError;
@@ -387,9 +389,12 @@ TProtocolIOResult TModBusDriver::DecodePdu(TProtocolIOResult transfer, uint8_t s
                                            std::span<const uint8_t> requestPdu,
                                            std::span<const uint8_t> responsePdu,
                                            TArrayOfDouble& values) {
-    values.clear();
     TProtocolIOResult result = transfer;
-    TModbusPduAnswer answer = DecodeModbusPdu(requestPdu, responsePdu, result == ioOk);
+    // The caller's vector lends its storage to the answer and gets it back with the values.
+    TModbusPduAnswer& answer = FDecoded;
+    answer.Values.swap(values);
+    values.clear();
+    DecodeModbusPdu(requestPdu, responsePdu, result == ioOk, answer);
     if (result == ioOk) {
         if (answer.Kind == mpkMalformed)
             return ioCommError; // nothing of such an answer goes into the cache
@@ -401,7 +406,7 @@ TProtocolIOResult TModBusDriver::DecodePdu(TProtocolIOResult transfer, uint8_t s
         ApplyAnswer(FindStation(station), answer, result);
     }
     if (result == ioOk && answer.Kind == mpkData)
-        values = std::move(answer.Values); // the cache has its copy
+        values.swap(answer.Values); // the cache has its copy
     return result;
 }
 

@@ -74,9 +74,10 @@ public:
     // Framing operations. A request to device address 0 is a broadcast without answer when
     // SupportsBroadcast is true.
     virtual bool SupportsBroadcast() const { return false; }
-    // The request frame of the record: the write request of MemWriteFunction when values are
-    // given, otherwise the read request of MemReadFunction. Empty when there is none.
-    virtual BYTES EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values);
+    // The request frame of the record into `frame`: the write request of MemWriteFunction when
+    // values are given, otherwise the read request of MemReadFunction. Empty when there is none.
+    // The frame is the caller's, so that its storage serves request after request.
+    virtual void EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values, BYTES& frame);
     // Validates the exchange held in the packet (request in WriteBuffer, answer in ReadBuffer),
     // updates the cache and returns the values.
     virtual TProtocolIOResult DecodeResponse(const TIOPacket& packet, TArrayOfDouble& values);
@@ -117,9 +118,10 @@ protected:
     TProtocolIOResult DecodePdu(TProtocolIOResult transfer, uint8_t station,
                                 std::span<const uint8_t> requestPdu,
                                 std::span<const uint8_t> responsePdu, TArrayOfDouble& values);
-    // The PDU of the record: the write request of MemWriteFunction with values, otherwise the
-    // read request of MemReadFunction; empty when there is none or the station is beyond 255.
-    static BYTES EncodePdu(const TTagRec& tagRec, const TArrayOfDouble* values);
+    // Appends the PDU of the record: the write request of MemWriteFunction with values, otherwise
+    // the read request of MemReadFunction; false, with nothing appended, when there is none or the
+    // station is beyond 255.
+    static bool AppendPdu(const TTagRec& tagRec, const TArrayOfDouble* values, BYTES& frame);
     // Result of the packet's port results: the write side first, then the read side.
     static TProtocolIOResult TransferResult(const TIOPacket& packet);
     // Called after an answer that went wrong; true when the port has put it aside (the TCP port
@@ -134,12 +136,14 @@ protected:
     virtual bool CheckFieldFails(std::span<const uint8_t>) const { return false; }
 
 private:
-    TProtocolIOResult Exchange(const BYTES& request, int32_t timeoutMs, TArrayOfDouble& values,
-                               const TPortNotifyEvent& before, const TPortNotifyEvent& after);
-    TProtocolIOResult Transact(TCommPortDriver& port, const BYTES& request, int32_t timeoutMs,
+    TProtocolIOResult Exchange(std::span<const uint8_t> request, int32_t timeoutMs,
                                TArrayOfDouble& values, const TPortNotifyEvent& before,
-                               const TPortNotifyEvent& after, TLinkOutcome& outcome);
-    TProtocolIOResult Broadcast(const BYTES& request, int32_t timeoutMs);
+                               const TPortNotifyEvent& after);
+    TProtocolIOResult Transact(TCommPortDriver& port, std::span<const uint8_t> request,
+                               int32_t timeoutMs, TArrayOfDouble& values,
+                               const TPortNotifyEvent& before, const TPortNotifyEvent& after,
+                               TLinkOutcome& outcome);
+    TProtocolIOResult Broadcast(std::span<const uint8_t> request, int32_t timeoutMs);
     void Drain(TCommPortDriver& port, const TPortNotifyEvent& before,
                const TPortNotifyEvent& after);
     void ApplyAnswer(TModbusStation* station, const TModbusPduAnswer& answer,
@@ -158,4 +162,11 @@ private:
     uint32_t FRegisterMaxHole = 10;
     std::vector<std::unique_ptr<TModbusStation>> FStations; // guarded by IoLock
     TLinkQuality FLinkQuality;
+    // The request frame, the two reads of its answer and the decoded answer, kept from one
+    // exchange to the next so that their storage serves again; guarded by CommandLock, under
+    // which every exchange runs.
+    BYTES FRequest;
+    TIOPacket FAnswer;
+    TIOPacket FAnswerRest;
+    TModbusPduAnswer FDecoded;
 };

@@ -43,6 +43,12 @@ std::vector<uint8_t> EncodeReadPdu(const TModbusPduRequest& request);
 std::vector<uint8_t> EncodeWritePdu(const TModbusPduRequest& request,
                                     std::span<const double> values);
 
+// The same PDUs appended to a frame that the caller keeps between requests (so that a request
+// costs no allocation); false, with the frame unchanged, where the functions above give nothing.
+bool AppendReadPdu(const TModbusPduRequest& request, std::vector<uint8_t>& frame);
+bool AppendWritePdu(const TModbusPduRequest& request, std::span<const double> values,
+                    std::vector<uint8_t>& frame);
+
 // Which data area of a station an exchange touches.
 enum TModbusArea {
     maNone,
@@ -81,3 +87,7 @@ struct TModbusPduAnswer {
 // Never reads outside either span.
 TModbusPduAnswer DecodeModbusPdu(std::span<const uint8_t> requestPdu,
                                  std::span<const uint8_t> responsePdu, bool transferOk);
+// The same into an answer the caller keeps: every field is set anew, and Values keeps its
+// capacity, so that decoding allocates nothing once it has held the largest answer.
+void DecodeModbusPdu(std::span<const uint8_t> requestPdu, std::span<const uint8_t> responsePdu,
+                     bool transferOk, TModbusPduAnswer& answer);

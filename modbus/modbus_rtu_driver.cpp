@@ -17,8 +17,13 @@ TModBusRTUDriver::~TModBusRTUDriver() {
     DestroyDriver();
 }
 
-BYTES TModBusRTUDriver::EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values) {
-    return RtuFrame(static_cast<uint8_t>(tagRec.PLCStation), EncodePdu(tagRec, values));
+void TModBusRTUDriver::EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values,
+                                     BYTES& frame) {
+    frame.assign(1, static_cast<uint8_t>(tagRec.PLCStation));
+    if (AppendPdu(tagRec, values, frame))
+        AppendRtuCheckField(frame);
+    else
+        frame.clear();
 }
 
 int32_t TModBusRTUDriver::RemainingBytes(std::span<const uint8_t> header) {

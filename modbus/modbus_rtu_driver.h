@@ -11,7 +11,7 @@ public:
     ~TModBusRTUDriver() override;
 
     bool SupportsBroadcast() const override { return true; }
-    BYTES EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values) override;
+    void EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values, BYTES& frame) override;
     // Besides the shared rules: address of answer and request must agree and both frames must
     // carry a valid check field.
     TProtocolIOResult DecodeResponse(const TIOPacket& packet, TArrayOfDouble& values) override;

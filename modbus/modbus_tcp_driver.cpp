@@ -14,11 +14,13 @@ TModBusTCPDriver::~TModBusTCPDriver() {
     DestroyDriver();
 }
 
-BYTES TModBusTCPDriver::EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values) {
-    const BYTES pdu = EncodePdu(tagRec, values);
-    if (pdu.empty())
-        return {};
-    return TcpFrame(FTransactionId.fetch_add(1), static_cast<uint8_t>(tagRec.PLCStation), pdu);
+void TModBusTCPDriver::EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values,
+                                     BYTES& frame) {
+    frame.assign(kTcpMbapLength, 0);
+    if (AppendPdu(tagRec, values, frame))
+        FillTcpHeader(FTransactionId.fetch_add(1), static_cast<uint8_t>(tagRec.PLCStation), frame);
+    else
+        frame.clear();
 }
 
 int32_t TModBusTCPDriver::RemainingBytes(std::span<const uint8_t> header) {

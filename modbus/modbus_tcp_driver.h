@@ -14,7 +14,7 @@ public:
 
     // Each call builds a new request and takes the next transaction identifier (from 0, wrapping
     // after 65535).
-    BYTES EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values) override;
+    void EncodeRequest(const TTagRec& tagRec, const TArrayOfDouble* values, BYTES& frame) override;
     // Besides the shared rules the MBAP header must belong to the request (transaction and
     // protocol identifier, unit) and its length field must be the length of the answer.
     TProtocolIOResult DecodeResponse(const TIOPacket& packet, TArrayOfDouble& values) override;

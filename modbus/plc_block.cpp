@@ -5,6 +5,36 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Copies count values and tells whether any differed: not equal, or either NaN (a NaN compares
+// unequal to everything). Two at a time where the processor has SSE2, whose "not equal"
+// comparison is true for unordered pairs as well.
+bool CopyNotingChanges(double* target, const double* source, size_t count) {
+    size_t i = 0;
+    bool changed = false;
+#if defined(__SSE2__)
+    __m128d differs = _mm_setzero_pd();
+    for (; i + 2 <= count; i += 2) {
+        const __m128d value = _mm_loadu_pd(source + i);
+        differs = _mm_or_pd(differs, _mm_cmpneq_pd(_mm_loadu_pd(target + i), value));
+        _mm_storeu_pd(target + i, value);
+    }
+    changed = _mm_movemask_pd(differs) != 0;
+#endif
+    for (; i < count; ++i) {
+        changed |= !(target[i] == source[i]);
+        target[i] = source[i];
+    }
+    return changed;
+}
+
+} // namespace
+
 TPLCBlock::TPLCBlock(TTagMananger* manager) : TTagBlock(manager) {}
 
 TPLCBlock::~TPLCBlock() {
@@ -62,14 +92,7 @@ bool TPLCBlock::StoreElements(const TArrayOfDouble& elements, int32_t offset) {
         return false;
     const size_t count = static_cast<size_t>(
         std::min<int64_t>(static_cast<int64_t>(elements.size()), size - offset));
-    double* target = FElementValues.data() + offset;
-    bool changed = false;
-    for (size_t i = 0; i < count; ++i) {
-        // Not equal, or either is NaN (a NaN compares unequal to everything).
-        changed |= !(target[i] == elements[i]);
-        target[i] = elements[i];
-    }
-    return changed;
+    return CopyNotingChanges(FElementValues.data() + offset, elements.data(), count);
 }
 
 void TPLCBlock::ProcessReadResult(const TArrayOfDouble& elements, TDateTime valuesTimeStamp,

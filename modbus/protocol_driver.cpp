@@ -14,37 +14,51 @@ namespace {
 
 std::atomic<uint32_t> NextDriverID{1};
 
+// How long an idle worker waits before it looks again; attaching a tag, a queued request or a
+// stop wakes it earlier. Idle workers of a driver nobody uses then wake a few times a second,
+// not every millisecond.
+constexpr int32_t kIdleWaitMs = 50;
+
 } // namespace
 
-void TDriverLock::lock() {
-    std::unique_lock lock(Mutex);
-    const std::thread::id self = std::this_thread::get_id();
-    if (Depth > 0 && Owner == self) {
+// Only the owner ever stores its own id, so a thread that reads its id there holds the lock.
+bool TDriverLock::TryTake(std::thread::id self) {
+    if (Owner.load(std::memory_order_relaxed) == self) {
         ++Depth;
-        return;
+        return true;
     }
-    Free.wait(lock, [this] { return Depth == 0; });
-    Owner = self;
-    Depth = 1;
-}
-
-bool TDriverLock::try_lock() {
-    std::lock_guard lock(Mutex);
-    const std::thread::id self = std::this_thread::get_id();
-    if (Depth > 0 && Owner != self)
+    std::thread::id none;
+    if (!Owner.compare_exchange_strong(none, self))
         return false;
-    Owner = self;
-    ++Depth;
+    Depth = 1;
     return true;
 }
 
+void TDriverLock::lock() {
+    const std::thread::id self = std::this_thread::get_id();
+    if (TryTake(self))
+        return;
+    // Counted before the attempt under the mutex: an unlock that gives the lock back after the
+    // attempt failed sees the waiter and wakes it (both sides use sequentially consistent order).
+    std::unique_lock lock(Mutex);
+    Waiters.fetch_add(1);
+    while (!TryTake(self))
+        Free.wait(lock);
+    Waiters.fetch_sub(1);
+}
+
+bool TDriverLock::try_lock() {
+    return TryTake(std::this_thread::get_id());
+}
+
 void TDriverLock::unlock() {
-    {
-        std::lock_guard lock(Mutex);
-        if (Depth == 0 || --Depth > 0)
-            return;
-        Owner = std::thread::id();
-    }
+    if (Owner.load(std::memory_order_relaxed) != std::this_thread::get_id() || --Depth > 0)
+        return;
+    Owner.store(std::thread::id());
+    if (Waiters.load() == 0)
+        return;
+    // Taking the mutex once makes sure a waiter that saw the lock held is waiting by now.
+    { std::lock_guard wait(Mutex); }
     Free.notify_one();
 }
 
@@ -73,7 +87,7 @@ TProtocolDriver::TProtocolDriver() : FDriverID(NextDriverID.fetch_add(1)) {
     FUpdateThread->OnScanTags = [this](TArrayOfScanUpdateRec& results) {
         // Nothing attached, nothing due: the locks stay with whoever talks to the device.
         if (LinkedTagCount() == 0)
-            return int32_t{1};
+            return kIdleWaitMs;
         return CollectDueTags(results);
     };
     FScanThread = std::make_unique<TScanThread>(FUpdateThread.get());
@@ -202,8 +216,16 @@ uint32_t TProtocolDriver::ScanWrite(const TTagRec& tagRec, const TArrayOfDouble&
 void TProtocolDriver::AttachTag(TPLCTag* tag) {
     if (dynamic_cast<IScanableTagInterface*>(tag) == nullptr)
         throw EStackError("The IScanableTagInterface Interface isn't supported!");
-    TPauseScan pause(*this);
-    InternalAttachTag(tag, false);
+    {
+        TPauseScan pause(*this);
+        InternalAttachTag(tag, false);
+    }
+    WakeWorkers();
+}
+
+void TProtocolDriver::WakeWorkers() {
+    FScanThread->Wake();
+    FUpdateThread->Wake();
 }
 
 void TProtocolDriver::DetachTag(TPLCTag* tag) {
@@ -321,7 +343,7 @@ void TProtocolDriver::PortRemoved(TCommPortDriver* port) {
 void TProtocolDriver::LockedScanRead(TScanThread* sender, int32_t& needSleep) {
     if (!Armed() || !ScanCycleHasWork()) {
         // Not used yet (the object may still be under way), or nothing to scan.
-        needSleep = 1;
+        needSleep = kIdleWaitMs;
         return;
     }
     // Waits in short steps so that a stop is noticed while another thread holds the pause.

@@ -41,9 +41,11 @@ class TScanThread;
 class TScanUpdate;
 
 // The driver's CommandLock and IoLock: recursive ownership locks in the manner of the platform's
-// critical sections. Ownership is bookkeeping under a private mutex that is held only for that
-// bookkeeping, so a scan cycle may hand IoLock back and take it again inside a port command (under
-// the port's own mutex) without the two mutexes ever nesting.
+// critical sections. Ownership is an atomic owner field: a lock nobody holds is taken, and given
+// back, with one atomic operation each; only a thread that has to wait uses the private mutex,
+// which is never held while the lock is, so a scan cycle may hand IoLock back and take it again
+// inside a port command (under the port's own mutex) without mutexes nesting. An unlock by a
+// thread that does not hold the lock does nothing.
 class TDriverLock {
 public:
     void lock();
@@ -51,10 +53,13 @@ public:
     void unlock();
 
 private:
+    bool TryTake(std::thread::id self);
+
+    std::atomic<std::thread::id> Owner{};
+    int Depth = 0; // touched only by the owner
+    std::atomic<int> Waiters{0};
     std::mutex Mutex;
     std::condition_variable Free;
-    std::thread::id Owner; // guarded by Mutex
-    int Depth = 0;         // guarded by Mutex
 };
 
 class TProtocolDriver : public IPortDriverEventNotification {
@@ -127,8 +132,9 @@ protected:
     // sleep, < 0 for a yield, 0 to go on at once.
     virtual void ScanReadCycle(TScanThread* sender, int32_t& needSleep) = 0;
     // False when a scan cycle could find nothing to do (a driver that scans only the blocks of
-    // attached tags, with none attached): the scan thread then sleeps its step without pausing
-    // anyone, so a synchronous request does not hand the locks to an empty cycle.
+    // attached tags, with none attached): the scan thread then waits without pausing anyone, so
+    // that a synchronous request does not hand the locks to an empty cycle, until attaching a tag
+    // wakes it (or kIdleWaitMs pass).
     virtual bool ScanCycleHasWork() const { return true; }
     virtual void ReadFromCache(const TTagRec& tagRec, TScanReadRec& values) = 0;
     virtual TProtocolIOResult WriteValues(const TTagRec& tagRec, const TArrayOfDouble& values,
@@ -174,7 +180,12 @@ private:
     TProtocolIOResult LockedScanWrite(const TTagRec& tagRec, const TArrayOfDouble& values);
     void LockedGetValue(const TTagRec& tagRec, TScanReadRec& values);
     // The object is complete: the workers may call its protocol operations from now on.
-    void Arm() { FArmed.store(true, std::memory_order_release); }
+    void Arm() {
+        if (!FArmed.load(std::memory_order_acquire) && !FArmed.exchange(true))
+            WakeWorkers();
+    }
+    // Ends the idle waits of both workers, so that new work is taken up at once.
+    void WakeWorkers();
     bool Armed() const { return FArmed.load(std::memory_order_acquire); }
     void ResetScanAllowed();
     void SetScanAllowedAgain();

@@ -10,26 +10,49 @@ constexpr int kUnknownLength = 255;
 namespace {
 
 // The CRC's effect of one byte, for every byte value: the shifts of eight bits done once.
-constexpr std::array<uint16_t, 256> MakeCrcTable() {
-    std::array<uint16_t, 256> table{};
+// Tables 1 to 3 give the effect of a byte followed by one, two or three more bytes, so that four
+// bytes take four look-ups that do not depend on each other.
+using TCrcTables = std::array<std::array<uint16_t, 256>, 4>;
+
+constexpr TCrcTables MakeCrcTables() {
+    TCrcTables tables{};
     for (unsigned value = 0; value < 256; ++value) {
         uint16_t crc = static_cast<uint16_t>(value);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-        table[value] = crc;
+        tables[0][value] = crc;
     }
-    return table;
+    for (size_t k = 1; k < tables.size(); ++k)
+        for (unsigned value = 0; value < 256; ++value) {
+            const uint16_t previous = tables[k - 1][value];
+            tables[k][value] = static_cast<uint16_t>((previous >> 8) ^ tables[0][previous & 0xFF]);
+        }
+    return tables;
 }
 
-constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+constexpr TCrcTables kCrcTables = MakeCrcTables();
 
 } // namespace
 
 uint16_t ModbusCrc16(std::span<const uint8_t> bytes) {
+    const auto& t = kCrcTables;
     uint16_t crc = 0xFFFF;
-    for (uint8_t byte : bytes)
-        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ byte) & 0xFF]);
+    const uint8_t* p = bytes.data();
+    size_t n = bytes.size();
+    for (; n >= 4; n -= 4, p += 4) {
+        const unsigned low = (crc ^ p[0]) & 0xFF, high = ((crc >> 8) ^ p[1]) & 0xFF;
+        crc = static_cast<uint16_t>(t[3][low] ^ t[2][high] ^ t[1][p[2]] ^ t[0][p[3]]);
+    }
+    for (; n > 0; --n, ++p)
+        crc = static_cast<uint16_t>((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
     return crc;
+}
+
+void AppendRtuCheckField(std::vector<uint8_t>& frame) {
+    const uint16_t crc = ModbusCrc16(frame);
+    // The low order byte of the CRC comes first on the line.
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
 }
 
 std::vector<uint8_t> RtuFrame(uint8_t station, std::span<const uint8_t> pdu) {
@@ -37,10 +60,7 @@ std::vector<uint8_t> RtuFrame(uint8_t station, std::span<const uint8_t> pdu) {
         return {};
     std::vector<uint8_t> frame{station};
     frame.insert(frame.end(), pdu.begin(), pdu.end());
-    const uint16_t crc = ModbusCrc16(frame);
-    // The low order byte of the CRC comes first on the line.
-    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    AppendRtuCheckField(frame);
     return frame;
 }
 

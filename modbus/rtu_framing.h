@@ -15,6 +15,8 @@ uint16_t ModbusCrc16(std::span<const uint8_t> bytes);
 
 // Address byte + PDU + check field; empty when the PDU is empty.
 std::vector<uint8_t> RtuFrame(uint8_t station, std::span<const uint8_t> pdu);
+// Appends the check field of the bytes in the frame (address byte and PDU).
+void AppendRtuCheckField(std::vector<uint8_t>& frame);
 
 // True when the last two bytes are the CRC of the bytes before them, low byte first.
 bool RtuCheckFieldValid(std::span<const uint8_t> frame);

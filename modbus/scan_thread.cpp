@@ -27,6 +27,7 @@ void TScanThread::WaitInit() {
 
 void TScanThread::StopAndWait() {
     Terminate();
+    Wake();
     if (Started()) {
         while (FFinished.WaitFor(1) != wrSignaled)
             if (UIThread().IsCurrent())
@@ -66,8 +67,9 @@ void TScanThread::RunScanCycle() {
     try {
         int32_t needSleep = 0;
         OnDoScanRead(this, needSleep);
+        // A queued write, a wake-up or a stop ends the pause early.
         if (needSleep > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(needSleep));
+            FWritePending.WaitFor(static_cast<uint32_t>(needSleep));
         else if (needSleep < 0)
             TCrossThread::Yield();
     } catch (...) {

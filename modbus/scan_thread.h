@@ -36,6 +36,8 @@ public:
     void PostWrite(std::shared_ptr<TScanWriteRec> writeRec);
     // Waits until the thread runs.
     void WaitInit();
+    // Ends a wait between cycles at once (the driver has work again).
+    void Wake() { FWritePending.SetEvent(); }
     void StopAndWait();
 
 protected:
@@ -49,6 +51,6 @@ private:
     std::atomic<uint32_t> FMinTimeOfScan{0};
     TMessageSpool FSpool;
     TCrossEvent FInitDone{true, false};
-    TCrossEvent FWritePending{true, false};
+    TCrossEvent FWritePending{true, false}; // also set by Wake and StopAndWait
     TCrossEvent FFinished{true, false};
 };

@@ -33,6 +33,8 @@ public:
 
     void PostRead(const TTagRec& tagRec);
     void PostWriteResult(std::shared_ptr<TScanWriteRec> writeRec);
+    // Ends the wait between cycles at once (a tag was attached).
+    void Wake() { FWake.SetEvent(); }
     // Terminates the thread and waits for its end; on the user-interface thread it keeps running
     // pending synchronized calls meanwhile, so that a delivery in progress can finish.
     void StopAndWait();

@@ -11,12 +11,20 @@ int LengthField(std::span<const uint8_t> frame) {
 std::vector<uint8_t> TcpFrame(uint16_t transaction, uint8_t unit, std::span<const uint8_t> pdu) {
     if (pdu.empty())
         return {};
-    const size_t length = pdu.size() + 1;
-    std::vector<uint8_t> frame{
-        static_cast<uint8_t>(transaction >> 8), static_cast<uint8_t>(transaction & 0xFF), 0,   0,
-        static_cast<uint8_t>(length >> 8),      static_cast<uint8_t>(length & 0xFF),      unit};
+    std::vector<uint8_t> frame(kTcpMbapLength);
     frame.insert(frame.end(), pdu.begin(), pdu.end());
+    FillTcpHeader(transaction, unit, frame);
     return frame;
+}
+
+void FillTcpHeader(uint16_t transaction, uint8_t unit, std::span<uint8_t> frame) {
+    const size_t length = frame.size() - kTcpMbapLength + 1; // unit and PDU
+    frame[0] = static_cast<uint8_t>(transaction >> 8);
+    frame[1] = static_cast<uint8_t>(transaction & 0xFF);
+    frame[2] = frame[3] = 0;
+    frame[4] = static_cast<uint8_t>(length >> 8);
+    frame[5] = static_cast<uint8_t>(length & 0xFF);
+    frame[6] = unit;
 }
 
 std::span<const uint8_t> TcpPdu(std::span<const uint8_t> frame) {

@@ -15,6 +15,9 @@ constexpr int kTcpMaxLengthField = 254;
 // Transaction identifier, protocol 0, length of unit + PDU, unit, PDU; empty when the PDU is
 // empty.
 std::vector<uint8_t> TcpFrame(uint16_t transaction, uint8_t unit, std::span<const uint8_t> pdu);
+// Fills in the MBAP header of a frame that holds room for it (its first seven bytes) and the PDU
+// behind it.
+void FillTcpHeader(uint16_t transaction, uint8_t unit, std::span<uint8_t> frame);
 
 // The PDU behind the MBAP header; empty for a frame without function code.
 std::span<const uint8_t> TcpPdu(std::span<const uint8_t> frame);

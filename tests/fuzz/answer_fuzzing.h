@@ -63,7 +63,7 @@ public:
         Driver.RemainingBytes(answer);
         TIOPacket packet;
         const TArrayOfDouble written(tagRec.WordCount, 3.0);
-        packet.WriteBuffer = Driver.EncodeRequest(tagRec, write ? &written : nullptr);
+        Driver.EncodeRequest(tagRec, write ? &written : nullptr, packet.WriteBuffer);
         packet.ReadBuffer = answer;
         packet.WriteResult = static_cast<TIOResult>(results % 5);
         packet.ReadResult = static_cast<TIOResult>((results >> 3) % 5);

@@ -110,7 +110,7 @@ TEST_F(CommPortDriverTest, CommandOnInactivePortRunsNothingAndLogsNothing) {
     Port.SetLogIOActions(true);
     TIOPacket packet;
     packet.PacketId = 77;
-    EXPECT_EQ(0u, Port.RunCommand(iocWriteRead, 2, {1, 2}, 4, 1, 0, &packet));
+    EXPECT_EQ(0u, Port.RunCommand(iocWriteRead, 2, BYTES{1, 2}, 4, 1, 0, &packet));
     EXPECT_EQ(77u, packet.PacketId);
     EXPECT_EQ(iorNone, packet.ReadResult);
     EXPECT_TRUE(Port.Calls.empty());
@@ -133,7 +133,7 @@ TEST_F(CommPortDriverTest, PrimitivesRunInTheOrderOfTheCommand) {
     Port.SetActive(true);
     for (const TCase& c : cases) {
         Port.Calls.clear();
-        EXPECT_NE(0u, Port.RunCommand(c.Command, 1, {9}, 0, 1));
+        EXPECT_NE(0u, Port.RunCommand(c.Command, 1, BYTES{9}, 0, 1));
         EXPECT_EQ(c.Calls, Port.Calls) << IOCommandName(c.Command);
     }
 }
@@ -146,7 +146,7 @@ TEST_F(CommPortDriverTest, PreparesThePacketAndCountsBytes) {
     TIOPacket packet;
     packet.ReadBuffer = {9, 9, 9, 9, 9, 9, 9, 9};
     packet.Reserved1 = &packet;
-    EXPECT_EQ(1u, Port.RunCommand(iocWriteRead, 2, {0x10, 0x20}, 4, 1, 33, &packet));
+    EXPECT_EQ(1u, Port.RunCommand(iocWriteRead, 2, BYTES{0x10, 0x20}, 4, 1, 33, &packet));
     EXPECT_EQ(1u, packet.PacketId);
     EXPECT_EQ(7u, packet.WriteTries);
     EXPECT_EQ(33u, packet.DelayMs);
@@ -164,7 +164,7 @@ TEST_F(CommPortDriverTest, PreparesThePacketAndCountsBytes) {
 TEST_F(CommPortDriverTest, WriteReadOfZeroBytesSucceedsAtOnce) {
     Port.SetActive(true);
     TIOPacket packet;
-    Port.RunCommand(iocWriteRead, 1, {0x55}, 0, 1, 0, &packet);
+    Port.RunCommand(iocWriteRead, 1, BYTES{0x55}, 0, 1, 0, &packet);
     EXPECT_EQ((std::vector<std::string>{"Write", "Pause", "Read"}), Port.Calls);
     EXPECT_EQ(iorOK, packet.ReadResult);
     EXPECT_TRUE(packet.ReadBuffer.empty());
@@ -173,7 +173,7 @@ TEST_F(CommPortDriverTest, WriteReadOfZeroBytesSucceedsAtOnce) {
 TEST_F(CommPortDriverTest, NeverSendsBeyondTheWriteBuffer) {
     Port.SetActive(true);
     TIOPacket packet;
-    Port.RunCommand(iocWrite, 10, {1, 2, 3}, 0, 1, 0, &packet);
+    Port.RunCommand(iocWrite, 10, BYTES{1, 2, 3}, 0, 1, 0, &packet);
     EXPECT_EQ(3u, packet.BytesToWrite);
     EXPECT_EQ(3, Port.TXBytes());
 }
@@ -191,7 +191,7 @@ TEST_F(CommPortDriverTest, PortThatStopsBeingReadyMarksEveryDirectionNotReady) {
     for (const TCase& c : cases) {
         Port.ReadyChecks = 1; // the first check passes, the one before executing fails
         TIOPacket packet;
-        EXPECT_NE(0u, Port.RunCommand(c.Command, 1, {1}, 1, 1, 0, &packet));
+        EXPECT_NE(0u, Port.RunCommand(c.Command, 1, BYTES{1}, 1, 1, 0, &packet));
         EXPECT_EQ(c.Read, packet.ReadResult) << IOCommandName(c.Command);
         EXPECT_EQ(c.Write, packet.WriteResult) << IOCommandName(c.Command);
     }
@@ -218,12 +218,12 @@ TEST_F(CommPortDriverTest, CommandOfAnotherDriverWaitsForTheUnlock) {
     std::promise<void> otherStarting;
     std::thread other([&] {
         otherStarting.set_value();
-        otherResult = Port.RunCommand(iocWrite, 1, {2}, 0, 2);
+        otherResult = Port.RunCommand(iocWrite, 1, BYTES{2}, 0, 2);
     });
     otherStarting.get_future().wait();
     // The holder's own commands go on while the other driver waits.
-    EXPECT_EQ(1u, Port.RunCommand(iocWrite, 1, {1}, 0, 1));
-    EXPECT_EQ(2u, Port.RunCommand(iocWrite, 1, {1}, 0, 1));
+    EXPECT_EQ(1u, Port.RunCommand(iocWrite, 1, BYTES{1}, 0, 1));
+    EXPECT_EQ(2u, Port.RunCommand(iocWrite, 1, BYTES{1}, 0, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(0u, otherResult.load());
     EXPECT_TRUE(Port.Unlock(1));
@@ -264,7 +264,7 @@ TEST_F(CommPortDriverTest, FailingPrimitiveReleasesEverything) {
     Port.DuringRead = nullptr;
     // Neither mutex is left held: another thread can still run a command and lock.
     auto next = std::async(std::launch::async, [&] {
-        return Port.RunCommand(iocWrite, 1, {1}, 0, 2) != 0 && Port.Lock(2);
+        return Port.RunCommand(iocWrite, 1, BYTES{1}, 0, 2) != 0 && Port.Lock(2);
     });
     EXPECT_TRUE(next.get());
 }
@@ -285,13 +285,13 @@ TEST_F(CommPortDriverTest, LogLinesByteForByte) {
     Port.SetLogIOActions(true);
     Port.SetActive(true);
     Port.Incoming = {0x01, 0x03, 0x04};
-    Port.RunCommand(iocWriteRead, 3, {0x01, 0x03, 0xAB}, 5, 1);
-    Port.RunCommand(iocReadWrite, 1, {0xFF}, 2, 1);
+    Port.RunCommand(iocWriteRead, 3, BYTES{0x01, 0x03, 0xAB}, 5, 1);
+    Port.RunCommand(iocReadWrite, 1, BYTES{0xFF}, 2, 1);
     Port.RunCommand(iocRead, 0, {}, 0, 1);
-    Port.RunCommand(iocWrite, 2, {0x00, 0x7F}, 0, 1);
+    Port.RunCommand(iocWrite, 2, BYTES{0x00, 0x7F}, 0, 1);
     Port.RunCommand(iocNone, 0, {}, 0, 1);
     Port.ReadyChecks = 1;
-    Port.RunCommand(iocWrite, 1, {0x0A}, 0, 1);
+    Port.RunCommand(iocWrite, 1, BYTES{0x0A}, 0, 1);
     const std::string raw = ReadFile(LogDir / "io.log");
     EXPECT_EQ(7, std::count(raw.begin(), raw.end(), '\r')); // every line ends in CR LF
     std::string crlfFree = raw;
@@ -317,12 +317,12 @@ TEST_F(CommPortDriverTest, LogSettings) {
     Port.SetLogFile(first.string());
     Port.SetLogIOActions(true);
     Port.SetLogIOActions(true); // no effect: still on, file still open
-    Port.RunCommand(iocWrite, 1, {0x01}, 0, 1);
+    Port.RunCommand(iocWrite, 1, BYTES{0x01}, 0, 1);
     Port.SetLogFile(second.string()); // closes the first, appends to the second
     EXPECT_TRUE(Port.LogIOActions());
-    Port.RunCommand(iocWrite, 1, {0x02}, 0, 1);
+    Port.RunCommand(iocWrite, 1, BYTES{0x02}, 0, 1);
     Port.SetLogIOActions(false);
-    Port.RunCommand(iocWrite, 1, {0x03}, 0, 1);
+    Port.RunCommand(iocWrite, 1, BYTES{0x03}, 0, 1);
     EXPECT_THAT(ReadFile(first), ::testing::HasSubstr("Written:    01 \r\n"));
     EXPECT_EQ(std::string::npos, ReadFile(first).find("Written:    02"));
     const std::string text = ReadFile(second);
@@ -486,7 +486,7 @@ TEST_F(CommPortDriverTest, TrafficSinkHearsEveryCommandUntilDetached) {
     std::atomic<int> commands{0};
     std::thread worker([&] {
         while (!stop.load()) {
-            Port.RunCommand(iocWriteRead, 2, {0x01, 0x03}, 2, 1);
+            Port.RunCommand(iocWriteRead, 2, BYTES{0x01, 0x03}, 2, 1);
             commands.fetch_add(1);
         }
     });

@@ -93,6 +93,28 @@ TEST(DecodePdu, RegistersOfAReadAnswer) {
     EXPECT_THAT(a.Values, ElementsAre(0x1234, 0xFFFF));
 }
 
+// Registers are decoded eight at a time where the processor allows, the rest one by one: every
+// count up to the largest answer, with byte values that tell high from low and one word from the
+// next, comes out as the device sent it.
+TEST(DecodePdu, RegistersOfEveryCountComeOutInOrder) {
+    for (int count = 1; count <= 125; ++count) {
+        const Bytes request{0x04, 0x00, 0x00, 0x00, static_cast<uint8_t>(count)};
+        Bytes response{0x04, static_cast<uint8_t>(2 * count)};
+        std::vector<double> expected;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t high = static_cast<uint8_t>(255 - i), low = static_cast<uint8_t>(i * 7 + 1);
+            response.push_back(high);
+            response.push_back(low);
+            expected.push_back(high * 256 + low);
+        }
+        TModbusPduAnswer answer;
+        answer.Values.assign(130, -1); // storage of an earlier answer
+        DecodeModbusPdu(request, response, true, answer);
+        ASSERT_EQ(answer.Kind, mpkData) << count;
+        EXPECT_THAT(answer.Values, ElementsAreArray(expected)) << count;
+    }
+}
+
 TEST(DecodePdu, BitsOfAReadAnswer) {
     const Bytes request{0x02, 0x00, 0x10, 0x00, 0x0C};
     const TModbusPduAnswer a = DecodeModbusPdu(request, Bytes{0x02, 0x02, 0xA5, 0x03}, true);

@@ -125,6 +125,39 @@ TEST_F(PLCBlockTest, ReadSignalsChangesOnlyWhenValuesChangeAndCountsEveryRead) {
     EXPECT_EQ(signals.async[1][5], 9);
 }
 
+// A read signals a change when any element is unequal to what the block held, NaN included (a NaN
+// equals nothing, itself neither), and 0 and -0 count as equal; wherever the element lies (values
+// are compared two at a time where the processor allows, the odd last one alone).
+TEST_F(PLCBlockTest, ReadNoticesAChangeAtEveryPosition) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        double held, read;
+        bool changes;
+    };
+    const Case cases[] = {{"other value", 1, 2, true}, {"NaN read", 1, nan, true},
+                          {"NaN held and read", nan, nan, true}, {"minus zero", 0, -0.0, false},
+                          {"same value", 5, 5, false}};
+    constexpr int kSize = 9;
+    for (const Case& c : cases)
+        for (int at = 0; at < kSize; ++at) {
+            TPLCBlock block;
+            LoadIdentBlock(block);
+            block.SetSize(kSize);
+            TArrayOfDouble values(kSize, 3);
+            values[at] = c.held;
+            block.CommandResultCallBack(values, Now(), tcRead, ioOk, 0);
+            Signals signals;
+            signals.Watch(block);
+            values[at] = c.read;
+            block.CommandResultCallBack(values, Now(), tcRead, ioOk, 0);
+            EXPECT_EQ(signals.last, c.changes ? 1 : 0) << c.name << " at " << at;
+            EXPECT_TRUE(std::isnan(c.read) ? std::isnan(block.Elements(at))
+                                           : block.Elements(at) == c.read)
+                << c.name << " at " << at;
+        }
+}
+
 TEST_F(PLCBlockTest, FirstResultSignalsEvenWhenItFailsLaterFailuresDoNot) {
     TPLCBlock block;
     LoadIdentBlock(block);

@@ -113,7 +113,7 @@ protected:
 };
 
 TEST_F(TcpUdpPortTest, ExchangesOverTheConnection) {
-    EXPECT_EQ(0u, Port.RunCommand(iocWrite, 1, {1}, 0, 1)); // not connected: nothing runs
+    EXPECT_EQ(0u, Port.RunCommand(iocWrite, 1, BYTES{1}, 0, 1)); // not connected: nothing runs
     Connect();
     EXPECT_TRUE(Port.Active());
     const TIOPacket packet = Exchange([&] {
