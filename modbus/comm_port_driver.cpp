@@ -1,6 +1,5 @@
 #include "modbus/comm_port_driver.h"
 
-#include "modbus/cross_event.h"
 #include "modbus/cross_thread.h"
 #include "modbus/event_notification_thread.h"
 #include "modbus/platform/local_time.h"
@@ -47,8 +46,7 @@ bool Writes(TIOCommand command) {
 } // namespace
 
 TCommPortDriver::TCommPortDriver()
-    : UnlockedEvent(std::make_unique<TCrossEvent>(true, true)),
-      Notifier(std::make_unique<TEventNotificationThread>()) {}
+    : Notifier(std::make_unique<TEventNotificationThread>()) {}
 
 TCommPortDriver::~TCommPortDriver() {
     DestroyPort();
@@ -81,11 +79,7 @@ std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t byte
         return 0;
     {
         std::unique_lock lock(LockMutex);
-        while (LockedByValue != 0 && LockedByValue != ownerId) {
-            lock.unlock();
-            UnlockedEvent->WaitFor(TCrossEvent::INFINITE);
-            lock.lock();
-        }
+        Unlocked.wait(lock, [&] { return LockedByValue == 0 || LockedByValue == ownerId; });
         Pending.fetch_add(1);
     }
     TPendingGuard pending(Pending);
@@ -222,7 +216,6 @@ bool TCommPortDriver::Lock(std::uint32_t ownerId) {
                 if (LockedByValue != 0)
                     return false;
                 LockedByValue = ownerId;
-                UnlockedEvent->ResetEvent();
                 return true;
             }
         }
@@ -231,11 +224,13 @@ bool TCommPortDriver::Lock(std::uint32_t ownerId) {
 }
 
 bool TCommPortDriver::Unlock(std::uint32_t ownerId) {
-    std::lock_guard lock(LockMutex);
-    if (LockedByValue != 0 && LockedByValue != ownerId)
-        return false;
-    LockedByValue = 0;
-    UnlockedEvent->SetEvent();
+    {
+        std::lock_guard lock(LockMutex);
+        if (LockedByValue != 0 && LockedByValue != ownerId)
+            return false;
+        LockedByValue = 0;
+    }
+    Unlocked.notify_all();
     return true;
 }
 

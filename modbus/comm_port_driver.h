@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +27,6 @@
 #include <string>
 #include <vector>
 
-class TCrossEvent;
 class TEventNotificationThread;
 class TLogFile;
 
@@ -185,7 +185,7 @@ private:
     mutable std::mutex LockMutex;
     mutable std::mutex DriversMutex;
     mutable std::mutex ErrorMutex;
-    std::unique_ptr<TCrossEvent> UnlockedEvent;
+    std::condition_variable Unlocked; // with LockMutex: the channel was given back
     std::uint32_t LockedByValue = 0; // guarded by LockMutex
     std::atomic<std::int32_t> Pending{0};
     std::atomic<std::uint32_t> LastPacketIdValue{0};
