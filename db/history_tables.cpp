@@ -1,8 +1,7 @@
 #include "db/history_tables.h"
 
 #include "db/db_connection.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "db/schema_parts.h"
 
 namespace {
 
@@ -42,37 +41,17 @@ const char* const kCreateTrigger =
     "DELETE FROM mb_historyvalue WHERE hid IN (SELECT id FROM mb_history WHERE nodeid=OLD.id); "
     "DELETE FROM mb_history WHERE nodeid=OLD.id; END";
 
-bool HasName(const QStringList& tables, const char* name) {
-    return tables.contains(QLatin1String(name), Qt::CaseInsensitive);
-}
-
-// Names of the tables, indexes and triggers of the file.
-QStringList SchemaNames(TDbConnection& user) {
-    QStringList names;
-    SQLite::Statement q(user.Handle(), "SELECT name FROM sqlite_master WHERE type IN "
-                                       "('table','index','trigger')");
-    while (q.executeStep())
-        names << QString::fromUtf8(q.getColumn(0).getText());
-    return names;
-}
-
 } // namespace
 
 bool HasHistoryTables(TDbConnection& user) {
     const QStringList tables = user.TableNames();
-    return HasName(tables, kHistoryTable) && HasName(tables, kHistoryValueTable);
+    return HasSchemaName(tables, kHistoryTable) && HasSchemaName(tables, kHistoryValueTable);
 }
 
 bool EnsureHistoryTables(TDbConnection& user) {
-    const QStringList present = SchemaNames(user);
-    const std::pair<const char*, const char*> parts[] = {{kHistoryTable, kCreateHistory},
-                                                         {"mb_history_node", kCreateIndex},
-                                                         {kHistoryValueTable, kCreateValues},
-                                                         {"mb_history_delete", kCreateTrigger}};
-    // Only what is missing runs, so an up-to-date file sees no statement at all.
-    for (const auto& [name, sql] : parts) {
-        if (!HasName(present, name))
-            user.ExecTraced(QLatin1String(sql), kTraceSchema);
-    }
-    return !HasName(present, kHistoryTable);
+    const TSchemaPart parts[] = {{kHistoryTable, kCreateHistory},
+                                 {"mb_history_node", kCreateIndex},
+                                 {kHistoryValueTable, kCreateValues},
+                                 {"mb_history_delete", kCreateTrigger}};
+    return EnsureSchemaParts(user, parts, kTraceSchema);
 }

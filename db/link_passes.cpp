@@ -3,10 +3,10 @@
 #include "db/database_set.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
+#include "db/schema_parts.h"
 #include "db/sql_text.h"
 
 #include <QStringList>
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 
 namespace {
@@ -41,19 +41,6 @@ const char* const kCreateTrigger =
 const char* const kColumns = "id, nodeid, time, kind, connection, requests, answers, timeouts, "
                              "checkfield, exceptions, othererrors, min_us, mean_us, p95_us, max_us";
 
-bool HasName(const QStringList& names, const char* name) {
-    return names.contains(QLatin1String(name), Qt::CaseInsensitive);
-}
-
-QStringList SchemaNames(TDbConnection& user) {
-    QStringList names;
-    SQLite::Statement q(user.Handle(), "SELECT name FROM sqlite_master WHERE type IN "
-                                       "('table','index','trigger')");
-    while (q.executeStep())
-        names << QString::fromUtf8(q.getColumn(0).getText());
-    return names;
-}
-
 TLinkPassRow RowOf(const TDbQuery& q) {
     TLinkPassRow row;
     row.Id = q.FieldAsInteger(QStringLiteral("id"));
@@ -76,7 +63,7 @@ TLinkPassRow RowOf(const TDbQuery& q) {
 
 std::vector<TLinkPassRow> QueryRows(TDatabaseSet& db, const QString& where) {
     std::vector<TLinkPassRow> rows;
-    if (!HasName(db.SQLite3Con.TableNames(), kLinkPassTable))
+    if (!HasSchemaName(db.SQLite3Con.TableNames(), kLinkPassTable))
         return rows;
     TDbQuery q(db.SQLite3Con, QStringLiteral("SQLQueryLinkPass"));
     q.Open(
@@ -101,15 +88,10 @@ double TLinkPassRow::ErrorPercent() const {
 }
 
 bool EnsureLinkPassTable(TDbConnection& user) {
-    const QStringList present = SchemaNames(user);
-    const std::pair<const char*, const char*> parts[] = {{kLinkPassTable, kCreateTable},
-                                                         {"mb_linkpass_node", kCreateIndex},
-                                                         {"mb_linkpass_delete", kCreateTrigger}};
-    for (const auto& [name, sql] : parts) {
-        if (!HasName(present, name))
-            user.ExecTraced(QLatin1String(sql), kTraceSchema);
-    }
-    return !HasName(present, kLinkPassTable);
+    const TSchemaPart parts[] = {{kLinkPassTable, kCreateTable},
+                                 {"mb_linkpass_node", kCreateIndex},
+                                 {"mb_linkpass_delete", kCreateTrigger}};
+    return EnsureSchemaParts(user, parts, kTraceSchema);
 }
 
 int StoreLinkPass(TDatabaseSet& db, const TLinkPassRow& row) {

@@ -14,11 +14,6 @@ namespace {
 
 std::atomic<uint32_t> NextDriverID{1};
 
-// How long an idle worker waits before it looks again; attaching a tag, a queued request or a
-// stop wakes it earlier. Idle workers of a driver nobody uses then wake a few times a second,
-// not every millisecond.
-constexpr int32_t kIdleWaitMs = 50;
-
 } // namespace
 
 // Only the owner ever stores its own id, so a thread that reads its id there holds the lock.
@@ -66,6 +61,7 @@ TProtocolDriver::TPauseScan::TPauseScan(TProtocolDriver& driver)
     : FDriver(driver), FCommand(driver.CommandLock, std::defer_lock),
       FIo(driver.IoLock, std::defer_lock) {
     FDriver.Arm();
+    FDriver.FUses.fetch_add(1, std::memory_order_relaxed);
     FDriver.ResetScanAllowed();
     FCommand.lock();
     FIo.lock();
@@ -87,7 +83,7 @@ TProtocolDriver::TProtocolDriver() : FDriverID(NextDriverID.fetch_add(1)) {
     FUpdateThread->OnScanTags = [this](TArrayOfScanUpdateRec& results) {
         // Nothing attached, nothing due: the locks stay with whoever talks to the device.
         if (LinkedTagCount() == 0)
-            return kIdleWaitMs;
+            return FUpdatePace.Next(FUses.load(std::memory_order_relaxed));
         return CollectDueTags(results);
     };
     FScanThread = std::make_unique<TScanThread>(FUpdateThread.get());
@@ -343,7 +339,7 @@ void TProtocolDriver::PortRemoved(TCommPortDriver* port) {
 void TProtocolDriver::LockedScanRead(TScanThread* sender, int32_t& needSleep) {
     if (!Armed() || !ScanCycleHasWork()) {
         // Not used yet (the object may still be under way), or nothing to scan.
-        needSleep = kIdleWaitMs;
+        needSleep = FScanPace.Next(FUses.load(std::memory_order_relaxed));
         return;
     }
     // Waits in short steps so that a stop is noticed while another thread holds the pause.

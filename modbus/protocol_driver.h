@@ -62,6 +62,32 @@ private:
     std::condition_variable Free;
 };
 
+// How long a worker with nothing to do waits before it looks again: its 1 ms step while the
+// driver is in use, QuietWaitMs once no synchronous work has come for QuietSteps steps, so that
+// the workers of a driver nobody uses wake a few times a second instead of every millisecond.
+// Attaching a tag, a queued request or a stop wakes them at once. (While requests flow the step
+// stays short: on the test machine, workers that slept between requests made loopback exchanges
+// about 15 % slower, the processors idling deeper between two requests.)
+class TIdlePace {
+public:
+    static constexpr int32_t QuietSteps = 100;
+    static constexpr int32_t QuietWaitMs = 50;
+    // The wait after a step that found nothing to do; uses counts the driver's synchronous work.
+    int32_t Next(uint32_t uses) {
+        if (uses != FSeen) {
+            FSeen = uses;
+            FQuiet = 0;
+        } else if (FQuiet < QuietSteps) {
+            ++FQuiet;
+        }
+        return FQuiet < QuietSteps ? 1 : QuietWaitMs;
+    }
+
+private:
+    uint32_t FSeen = 0;
+    int32_t FQuiet = 0;
+};
+
 class TProtocolDriver : public IPortDriverEventNotification {
 public:
     TProtocolDriver();
@@ -133,8 +159,7 @@ protected:
     virtual void ScanReadCycle(TScanThread* sender, int32_t& needSleep) = 0;
     // False when a scan cycle could find nothing to do (a driver that scans only the blocks of
     // attached tags, with none attached): the scan thread then waits without pausing anyone, so
-    // that a synchronous request does not hand the locks to an empty cycle, until attaching a tag
-    // wakes it (or kIdleWaitMs pass).
+    // that a synchronous request does not hand the locks to an empty cycle (see TIdlePace).
     virtual bool ScanCycleHasWork() const { return true; }
     virtual void ReadFromCache(const TTagRec& tagRec, TScanReadRec& values) = 0;
     virtual TProtocolIOResult WriteValues(const TTagRec& tagRec, const TArrayOfDouble& values,
@@ -199,6 +224,9 @@ private:
     std::atomic<bool> FReadSomethingAlways{true};
     std::atomic<bool> FDestroying{false};
     std::atomic<bool> FArmed{false};
+    std::atomic<uint32_t> FUses{0}; // synchronous work done, counted by TPauseScan
+    TIdlePace FScanPace;            // the scan thread's own
+    TIdlePace FUpdatePace;          // the update thread's own
     bool FDestroyed = false;
     mutable std::mutex TagsLock;
     std::vector<TPLCTag*> FLinkedTags; // guarded by TagsLock; changed only under the scan pause
