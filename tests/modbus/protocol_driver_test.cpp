@@ -292,3 +292,17 @@ TEST(ProtocolIOResultTexts, EveryExceptionCodeHasATextOfItsOwn) {
 }
 
 } // namespace
+
+// An idle worker keeps its 1 ms step while the driver is used and slows down only after a quiet
+// stretch; any use brings the short step back at once.
+TEST(IdlePace, SlowsDownAfterAQuietStretchAndSpeedsUpOnUse) {
+    TIdlePace pace;
+    uint32_t uses = 7;
+    EXPECT_EQ(pace.Next(uses), 1);
+    for (int step = 1; step < TIdlePace::QuietSteps; ++step)
+        ASSERT_EQ(pace.Next(uses), 1) << step;
+    EXPECT_EQ(pace.Next(uses), TIdlePace::QuietWaitMs);
+    EXPECT_EQ(pace.Next(uses), TIdlePace::QuietWaitMs);
+    EXPECT_EQ(pace.Next(++uses), 1);
+    EXPECT_EQ(pace.Next(uses), 1);
+}
