@@ -116,8 +116,15 @@ void TCommPortDriver::PreparePacket(TIOPacket& p, std::uint32_t id, std::uint32_
     // The medium never sends beyond the buffer it was given.
     p.BytesToWrite =
         static_cast<std::uint32_t>(std::min<std::size_t>(bytesToWrite, writeBuffer.size()));
-    // Assigned, not replaced: a packet kept by its caller reuses its storage.
-    p.WriteBuffer.assign(writeBuffer.begin(), writeBuffer.end());
+    // Assigned, not replaced: a packet kept by its caller reuses its storage. Bytes that lie in
+    // the packet's own buffer (a caller sending the packet again) are copied out first.
+    const std::less_equal<const std::uint8_t*> notAfter;
+    const std::uint8_t* own = p.WriteBuffer.data();
+    if (!writeBuffer.empty() && notAfter(own, writeBuffer.data()) &&
+        notAfter(writeBuffer.data(), own + p.WriteBuffer.size()))
+        p.WriteBuffer = BYTES(writeBuffer.begin(), writeBuffer.end());
+    else
+        p.WriteBuffer.assign(writeBuffer.begin(), writeBuffer.end());
     p.BytesWritten = 0;
     p.WriteTries = WriteRetries();
     p.DelayMs = delayMs;
