@@ -45,8 +45,7 @@ bool Writes(TIOCommand command) {
 
 } // namespace
 
-TCommPortDriver::TCommPortDriver()
-    : Notifier(std::make_unique<TEventNotificationThread>()) {}
+TCommPortDriver::TCommPortDriver() : Notifier(std::make_unique<TEventNotificationThread>()) {}
 
 TCommPortDriver::~TCommPortDriver() {
     DestroyPort();
@@ -71,9 +70,9 @@ void TCommPortDriver::DestroyPort() {
 
 std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t bytesToWrite,
                                           std::span<const std::uint8_t> writeBuffer,
-                                          std::uint32_t bytesToRead,
-                                          std::uint32_t ownerId, std::uint32_t delayMs,
-                                          TIOPacket* packet, const TPortNotifyEvent& before,
+                                          std::uint32_t bytesToRead, std::uint32_t ownerId,
+                                          std::uint32_t delayMs, TIOPacket* packet,
+                                          const TPortNotifyEvent& before,
                                           const TPortNotifyEvent& after, const TIOTiming& timing) {
     if (Destroying())
         return 0;
@@ -109,8 +108,9 @@ std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t byte
 }
 
 void TCommPortDriver::PreparePacket(TIOPacket& p, std::uint32_t id, std::uint32_t bytesToWrite,
-                                    std::span<const std::uint8_t> writeBuffer, std::uint32_t bytesToRead,
-                                    std::uint32_t delayMs, const TIOTiming& timing) {
+                                    std::span<const std::uint8_t> writeBuffer,
+                                    std::uint32_t bytesToRead, std::uint32_t delayMs,
+                                    const TIOTiming& timing) {
     p.PacketId = id;
     p.WriteResult = p.ReadResult = iorNone;
     // The medium never sends beyond the buffer it was given.

@@ -54,10 +54,9 @@ public:
     // CommandMutex, just before the command is prepared and just after it finished. timing sets
     // the time limits of the command (see TIOTiming).
     std::uint32_t RunCommand(TIOCommand command, std::uint32_t bytesToWrite,
-                             std::span<const std::uint8_t> writeBuffer,
-                             std::uint32_t bytesToRead, std::uint32_t ownerId,
-                             std::uint32_t delayMs = 0, TIOPacket* packet = nullptr,
-                             const TPortNotifyEvent& before = {},
+                             std::span<const std::uint8_t> writeBuffer, std::uint32_t bytesToRead,
+                             std::uint32_t ownerId, std::uint32_t delayMs = 0,
+                             TIOPacket* packet = nullptr, const TPortNotifyEvent& before = {},
                              const TPortNotifyEvent& after = {}, const TIOTiming& timing = {});
 
     // Called after an answer that went wrong, so that nothing of it reaches the next request.
@@ -172,8 +171,8 @@ private:
     friend class TEventNotificationThread;
 
     void PreparePacket(TIOPacket& p, std::uint32_t id, std::uint32_t bytesToWrite,
-                       std::span<const std::uint8_t> writeBuffer, std::uint32_t bytesToRead, std::uint32_t delayMs,
-                       const TIOTiming& timing);
+                       std::span<const std::uint8_t> writeBuffer, std::uint32_t bytesToRead,
+                       std::uint32_t delayMs, const TIOTiming& timing);
     void Execute(TIOCommand command, TIOPacket& packet);
     void MarkNotReady(TIOCommand command, TIOPacket& packet);
     void AppendLog(TIOCommand command, const TIOPacket& packet);
@@ -186,7 +185,7 @@ private:
     mutable std::mutex DriversMutex;
     mutable std::mutex ErrorMutex;
     std::condition_variable Unlocked; // with LockMutex: the channel was given back
-    std::uint32_t LockedByValue = 0; // guarded by LockMutex
+    std::uint32_t LockedByValue = 0;  // guarded by LockMutex
     std::atomic<std::int32_t> Pending{0};
     std::atomic<std::uint32_t> LastPacketIdValue{0};
     std::atomic<std::uint32_t> CurrentDelay{0};

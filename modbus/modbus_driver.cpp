@@ -296,8 +296,7 @@ TProtocolIOResult TModBusDriver::Exchange(std::span<const uint8_t> request, int3
 // steps belong to one answer, so the port keeps the answer's time limits across them.
 TProtocolIOResult TModBusDriver::Transact(TCommPortDriver& portRef,
                                           std::span<const uint8_t> request, int32_t timeoutMs,
-                                          TArrayOfDouble& values,
-                                          const TPortNotifyEvent& before,
+                                          TArrayOfDouble& values, const TPortNotifyEvent& before,
                                           const TPortNotifyEvent& after, TLinkOutcome& outcome) {
     TCommPortDriver* port = &portRef;
     TPortLock lock(*port, DriverID());

@@ -102,7 +102,8 @@ TEST(DecodePdu, RegistersOfEveryCountComeOutInOrder) {
         Bytes response{0x04, static_cast<uint8_t>(2 * count)};
         std::vector<double> expected;
         for (int i = 0; i < count; ++i) {
-            const uint8_t high = static_cast<uint8_t>(255 - i), low = static_cast<uint8_t>(i * 7 + 1);
+            const uint8_t high = static_cast<uint8_t>(255 - i),
+                          low = static_cast<uint8_t>(i * 7 + 1);
             response.push_back(high);
             response.push_back(low);
             expected.push_back(high * 256 + low);

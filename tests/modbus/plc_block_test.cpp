@@ -135,8 +135,10 @@ TEST_F(PLCBlockTest, ReadNoticesAChangeAtEveryPosition) {
         double held, read;
         bool changes;
     };
-    const Case cases[] = {{"other value", 1, 2, true}, {"NaN read", 1, nan, true},
-                          {"NaN held and read", nan, nan, true}, {"minus zero", 0, -0.0, false},
+    const Case cases[] = {{"other value", 1, 2, true},
+                          {"NaN read", 1, nan, true},
+                          {"NaN held and read", nan, nan, true},
+                          {"minus zero", 0, -0.0, false},
                           {"same value", 5, 5, false}};
     constexpr int kSize = 9;
     for (const Case& c : cases)
