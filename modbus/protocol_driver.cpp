@@ -155,10 +155,13 @@ void TProtocolDriver::SetCommunicationPort(TCommPortDriver* port) {
 
 void TProtocolDriver::Read(const TTagRec& tagRec) {
     TPauseScan pause(*this);
-    TArrayOfDouble values;
+    // The values' storage serves request after request; a request made from inside the callback
+    // finds it lent out and uses storage of its own.
+    TArrayOfDouble values = std::move(FReadValues);
     const TProtocolIOResult result = ReadValues(tagRec, values, true);
     if (tagRec.CallBack)
         tagRec.CallBack(values, Now(), tcRead, result, tagRec.OffSet);
+    FReadValues = std::move(values);
 }
 
 void TProtocolDriver::Write(const TTagRec& tagRec, const TArrayOfDouble& values) {

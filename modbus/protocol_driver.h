@@ -227,6 +227,7 @@ private:
     std::atomic<uint32_t> FUses{0}; // synchronous work done, counted by TPauseScan
     TIdlePace FScanPace;            // the scan thread's own
     TIdlePace FUpdatePace;          // the update thread's own
+    TArrayOfDouble FReadValues;     // storage of synchronous reads; guarded by CommandLock
     bool FDestroyed = false;
     mutable std::mutex TagsLock;
     std::vector<TPLCTag*> FLinkedTags; // guarded by TagsLock; changed only under the scan pause

@@ -160,6 +160,44 @@ TEST_F(PLCBlockTest, ReadNoticesAChangeAtEveryPosition) {
         }
 }
 
+// A block whose read result handler reads another block on the same driver, as an application's
+// handler may.
+class TNestingBlock : public TPLCBlock {
+public:
+    TPLCBlock* Inner = nullptr;
+    double Before = 0, After = 0;
+
+    void CommandResultCallBack(const TArrayOfDouble& values, TDateTime valuesTimeStamp,
+                               TTagCommand tagCommand, TProtocolIOResult lastResult,
+                               int32_t offSet) override {
+        if (Inner && tagCommand == tcRead && !values.empty()) {
+            Before = values[0];
+            Inner->Read();
+            After = values[0];
+        }
+        TPLCBlock::CommandResultCallBack(values, valuesTimeStamp, tagCommand, lastResult, offSet);
+    }
+};
+
+// The driver keeps the storage of a read's values for the next read; a read made while a handler
+// still looks at those values must not write into them.
+TEST_F(PLCBlockTest, ReadFromAResultHandlerLeavesTheHandlersValuesAlone) {
+    TPLCBlock inner;
+    LoadIdentBlock(inner);
+    inner.SetMemAddress(3100);
+    TNestingBlock outer;
+    LoadIdentBlock(outer);
+    outer.Inner = &inner;
+    driver.Registers[3000] = 7;
+    driver.Registers[3100] = 9;
+    outer.Read(); // the driver's storage now holds a read's values
+    outer.Read();
+    EXPECT_EQ(outer.Before, 7);
+    EXPECT_EQ(outer.After, 7);
+    EXPECT_EQ(outer.Elements(0), 7);
+    EXPECT_EQ(inner.Elements(0), 9);
+}
+
 TEST_F(PLCBlockTest, FirstResultSignalsEvenWhenItFailsLaterFailuresDoNot) {
     TPLCBlock block;
     LoadIdentBlock(block);
