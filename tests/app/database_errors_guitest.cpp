@@ -22,10 +22,6 @@
 
 namespace {
 
-QString UserDb(const TGuiFixture& f) {
-    return f.DataHome() + QStringLiteral("/KOLVANE/RERUDADadivod/kolvanebus.db");
-}
-
 QStringList TreeCaptions(const TMainForm& form) {
     QStringList captions;
     QTreeWidget* tree = form.NodeTreeView();

@@ -1,6 +1,7 @@
 // The database pages in service mode: how the window reaches them, the ready-made queries, the
 // SQL terminal and editing in both grids, checked against what the database files hold.
 #include "gui_fixture.h"
+#include "sql_file.h"
 
 #include "app/database_page.h"
 #include "app/dialog_service.h"
@@ -20,33 +21,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
 
 using TNav = TQueryResultModel::TNavigateBtn;
-
-QString UserDb(const TGuiFixture& f) {
-    return f.DataHome() + QStringLiteral("/KOLVANE/RERUDADadivod/kolvanebus.db");
-}
-
-void Exec(const QString& path, const char* sql) {
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-    db.exec(sql);
-}
-
-QStringList Rows(const QString& path, const QString& sql) {
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, sql.toStdString());
-    QStringList rows;
-    while (q.executeStep()) {
-        QStringList columns;
-        for (int i = 0; i < q.getColumnCount(); ++i)
-            columns << QString::fromUtf8(q.getColumn(i).getText());
-        rows << columns.join(QLatin1Char('|'));
-    }
-    return rows;
-}
 
 QByteArray FileHash(const QString& path) {
     QFile file(path);
@@ -128,9 +106,10 @@ private:
 void TDatabasePagesTest::init() {
     F = std::make_unique<TGuiFixture>();
     F->MakeTemplate();
-    Exec(TemplateDb(), "CREATE TABLE mb_diag (id INTEGER PRIMARY KEY, devid text, modreg int);"
-                       "INSERT INTO mb_diag VALUES (1,'000D',41301),(2,'000D',41303);"
-                       "INSERT INTO mb_png (devid, pos, png) VALUES ('000D', 1, 'IN_MA');");
+    ExecOnFile(TemplateDb(),
+               "CREATE TABLE mb_diag (id INTEGER PRIMARY KEY, devid text, modreg int);"
+               "INSERT INTO mb_diag VALUES (1,'000D',41301),(2,'000D',41303);"
+               "INSERT INTO mb_png (devid, pos, png) VALUES ('000D', 1, 'IN_MA');");
     TDialogService::Instance().ClearMessages();
 }
 
@@ -209,7 +188,7 @@ void TDatabasePagesTest::databaseButtonAndPageToggleMoveBetweenPages() {
 
 void TDatabasePagesTest::readyMadeButtonsRunOnTheirPagesDatabase() {
     StartProgram();
-    Exec(UserDb(*F), "INSERT INTO mb_node (pid, title, parentID) VALUES (1, 'user node', 0)");
+    ExecOnFile(UserDb(*F), "INSERT INTO mb_node (pid, title, parentID) VALUES (1, 'user node', 0)");
     struct TPage {
         TDatabasePage* Page;
         QString File;
@@ -235,7 +214,7 @@ void TDatabasePagesTest::readyMadeButtonsRunOnTheirPagesDatabase() {
             const QString sql = p.Page->SQLTerminalEdit()->text();
             QVERIFY2(sql.startsWith("SELECT "), qPrintable(sql));
             QCOMPARE(p.Page->Model().SQL(), sql + QLatin1Char(';'));
-            QCOMPARE(p.Page->Model().rowCount(), Rows(p.File, sql).size());
+            QCOMPARE(p.Page->Model().rowCount(), RowsOf(p.File, sql).size());
             QVERIFY2(p.Page->Model().rowCount() > 0, qPrintable(sql));
             QCOMPARE(MemoLines(*Form).last(), p.Trace + sql + QLatin1Char(';'));
         }
@@ -265,7 +244,7 @@ void TDatabasePagesTest::queriesAndStatementsOfTheTerminal() {
     RunInput(page, "update mb_segment set caption='Halle 2' where id=1");
     QCOMPARE(MemoLines(*Form).last(),
              "Execute[9]: update mb_segment set caption='Halle 2' where id=1;");
-    QCOMPARE(Rows(UserDb(*F), "SELECT caption FROM mb_segment"), QStringList({"Halle 2"}));
+    QCOMPARE(RowsOf(UserDb(*F), "SELECT caption FROM mb_segment"), QStringList({"Halle 2"}));
     QCOMPARE(page->MessageLabel()->text(), rs_dbpage::rsausgefuehrt.Text().arg(1));
     // The grid shows what the statement left.
     QCOMPARE(page->Model().CellText(0, Column(page, "caption")), "Halle 2");
@@ -295,7 +274,7 @@ void TDatabasePagesTest::userGridEditChangesExactlyThatFieldAsTyped() {
     TDatabasePage* page = UserPage();
     Form->DatabaseSpeedButtonClick();
     const QString all = "SELECT * FROM mb_parameter ORDER BY id";
-    const QStringList before = Rows(UserDb(*F), all);
+    const QStringList before = RowsOf(UserDb(*F), all);
     ReadyButton(page, "Parameter")->click();
     QCOMPARE(page->Model().CellText(1, 0), "1");
     QVERIFY(page->Model().Editable());
@@ -304,7 +283,7 @@ void TDatabasePagesTest::userGridEditChangesExactlyThatFieldAsTyped() {
     TypeIntoCell(page, 1, "value", typed);
     QCOMPARE(page->Model().State(), TQueryResultModel::dsEdit);
     QVERIFY(page->NavigatorButton(TQueryResultModel::nbPost)->isEnabled());
-    QCOMPARE(Rows(UserDb(*F), all), before);
+    QCOMPARE(RowsOf(UserDb(*F), all), before);
     // Moving to another row posts the edit.
     page->Grid()->setCurrentIndex(page->Model().index(0, 0));
     QCOMPARE(TDialogService::Instance().Messages(), QStringList());
@@ -315,8 +294,8 @@ void TDatabasePagesTest::userGridEditChangesExactlyThatFieldAsTyped() {
     QStringList first = expected[0].split('|');
     first[Column(page, "value")] = typed;
     expected[0] = first.join('|');
-    QCOMPARE(Rows(UserDb(*F), all), expected);
-    QCOMPARE(Rows(UserDb(*F), "SELECT count(*) FROM sqlite_master WHERE name='mb_node'"),
+    QCOMPARE(RowsOf(UserDb(*F), all), expected);
+    QCOMPARE(RowsOf(UserDb(*F), "SELECT count(*) FROM sqlite_master WHERE name='mb_node'"),
              QStringList({"1"}));
     QVERIFY(MemoLines(*Form).last().startsWith("Execute[80]: UPDATE \"main\".\"mb_parameter\""));
     QCOMPARE(page->MessageLabel()->text(), rs_dbpage::rsgespeichert.Text());
@@ -343,7 +322,7 @@ void TDatabasePagesTest::templateChangesOnlyWithReadonlyCleared() {
     QCOMPARE(page->Model().CellText(0, 0), "14");
     TypeIntoCell(page, 0, "txt_en", "Relay 'K2'; --");
     page->NavigatorButton(TQueryResultModel::nbPost)->click();
-    QCOMPARE(Rows(TemplateDb(), "SELECT txt_de, txt_en FROM mb_text WHERE id=14"),
+    QCOMPARE(RowsOf(TemplateDb(), "SELECT txt_de, txt_en FROM mb_text WHERE id=14"),
              QStringList({"{{AI4}} Analogeingang|Relay 'K2'; --"}));
     QVERIFY(MemoLines(*Form).last().startsWith("Execute[81]: UPDATE"));
 
@@ -371,7 +350,7 @@ void TDatabasePagesTest::aBadStatementReportsTheDatabaseAndChangesNeitherFile() 
     StartProgram();
     Form->DatabaseSpeedButtonClick();
     const QByteArray templateBefore = FileHash(TemplateDb());
-    const QStringList userBefore = Rows(UserDb(*F), "SELECT * FROM mb_parameter ORDER BY id");
+    const QStringList userBefore = RowsOf(UserDb(*F), "SELECT * FROM mb_parameter ORDER BY id");
     // The first statement runs, the second fails: the transaction takes both.
     RunInput(UserPage(), "UPDATE mb_parameter SET value='lost' WHERE id=1; UPDATE nowhere SET a=1");
     const QStringList messages = TDialogService::Instance().Messages();
@@ -379,7 +358,7 @@ void TDatabasePagesTest::aBadStatementReportsTheDatabaseAndChangesNeitherFile() 
     QCOMPARE(messages[0], rs_dbpage::rsanweisungfehler.Text().arg("no such table: nowhere"));
     QCOMPARE(UserPage()->MessageLabel()->text(), messages[0]);
     QVERIFY(!Form->Db().SQLite3Con.InTransaction());
-    QCOMPARE(Rows(UserDb(*F), "SELECT * FROM mb_parameter ORDER BY id"), userBefore);
+    QCOMPARE(RowsOf(UserDb(*F), "SELECT * FROM mb_parameter ORDER BY id"), userBefore);
     QCOMPARE(FileHash(TemplateDb()), templateBefore);
 
     // A failing query says what the database said, too.
@@ -394,7 +373,7 @@ void TDatabasePagesTest::leavingAnUnpostedEditDropsIt() {
     TDatabasePage* page = UserPage();
     Form->DatabaseSpeedButtonClick();
     ReadyButton(page, "Segmente")->click();
-    const QStringList before = Rows(UserDb(*F), "SELECT * FROM mb_segment");
+    const QStringList before = RowsOf(UserDb(*F), "SELECT * FROM mb_segment");
 
     TypeIntoCell(page, 0, "caption", "never stored");
     QCOMPARE(page->Model().State(), TQueryResultModel::dsEdit);
@@ -428,7 +407,7 @@ void TDatabasePagesTest::leavingAnUnpostedEditDropsIt() {
     TypeIntoCell(page, 0, "caption", "never stored");
     QCOMPARE(page->Model().State(), TQueryResultModel::dsEdit);
     Form.reset();
-    QCOMPARE(Rows(UserDb(*F), "SELECT * FROM mb_segment"), before);
+    QCOMPARE(RowsOf(UserDb(*F), "SELECT * FROM mb_segment"), before);
 }
 
 void TDatabasePagesTest::userDatabaseChangesShowInTheTreeOnLeavingThePage() {
@@ -459,11 +438,11 @@ void TDatabasePagesTest::deletionAsksFirst() {
     QToolButton* remove = page->NavigatorButton(TQueryResultModel::nbDelete);
     TDialogService::Instance().QueueAnswer(false);
     remove->click();
-    QCOMPARE(Rows(UserDb(*F), "SELECT count(*) FROM mb_parameter"),
+    QCOMPARE(RowsOf(UserDb(*F), "SELECT count(*) FROM mb_parameter"),
              QStringList({QString::number(rows)}));
     TDialogService::Instance().QueueAnswer(true);
     remove->click();
-    QCOMPARE(Rows(UserDb(*F), "SELECT count(*) FROM mb_parameter"),
+    QCOMPARE(RowsOf(UserDb(*F), "SELECT count(*) FROM mb_parameter"),
              QStringList({QString::number(rows - 1)}));
     QCOMPARE(page->Model().rowCount(), rows - 1);
 }

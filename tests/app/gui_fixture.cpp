@@ -121,6 +121,10 @@ std::unique_ptr<TMainForm> TGuiFixture::Start(const QStringList& arguments,
     return form;
 }
 
+QString UserDb(const TGuiFixture& f) {
+    return f.DataHome() + QStringLiteral("/KOLVANE/RERUDADadivod/kolvanebus.db");
+}
+
 QAction* FindAction(QWidget* form, const char* name) {
     return form->findChild<QAction*>(QLatin1String(name));
 }

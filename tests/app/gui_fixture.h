@@ -44,5 +44,8 @@ private:
     QString OldCwd_;
 };
 
+// The user database that a start in the fixture's folders creates.
+QString UserDb(const TGuiFixture& f);
+
 QAction* FindAction(QWidget* form, const char* name);
 QString ReadText(const QString& path);

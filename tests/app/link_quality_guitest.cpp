@@ -3,6 +3,7 @@
 // an exception show under their kind, and each pass leaves its line in the info panel and its row
 // in the user database, which the device's plot shows.
 #include "gui_fixture.h"
+#include "sql_file.h"
 
 #include "app/address_form.h"
 #include "app/app_windows.h"
@@ -27,7 +28,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <functional>
 
@@ -35,23 +35,6 @@ namespace {
 
 constexpr int kCounterReset = 1201;
 constexpr int kCounters = 1210; // telegrams for the device, all telegrams, errors
-
-QString UserDb(const TGuiFixture& f) {
-    return f.DataHome() + QStringLiteral("/KOLVANE/RERUDADadivod/kolvanebus.db");
-}
-
-QStringList Rows(const QString& path, const QString& sql) {
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, sql.toStdString());
-    QStringList rows;
-    while (q.executeStep()) {
-        QStringList columns;
-        for (int i = 0; i < q.getColumnCount(); ++i)
-            columns << QString::fromUtf8(q.getColumn(i).getText());
-        rows << columns.join(QLatin1Char('|'));
-    }
-    return rows;
-}
 
 // Works the next modal dialog of the given kind once it shows, while the command waits in it.
 template <typename TDialog> void WhenShown(std::function<void(TDialog*)> work) {
@@ -201,7 +184,7 @@ private slots:
 
         // The pass's own figures: its requests, all answered.
         const QString db = UserDb(*F);
-        const QStringList passes = Rows(
+        const QStringList passes = RowsOf(
             db, "SELECT kind, requests, answers, timeouts, checkfield, othererrors, p95_us > 0, "
                 "connection FROM mb_linkpass");
         QCOMPARE(passes.size(), 1);
@@ -258,7 +241,7 @@ private slots:
         QCOMPARE(TDialogService::Instance().Messages().join("|"), QString());
         const QString line = InfoValue(rs_link::rsverbindung.Text());
         QVERIFY2(line.startsWith(LinePrefix(rs_link::rsschreiblinie, {})), qPrintable(line));
-        const QStringList kinds = Rows(UserDb(*F), "SELECT kind FROM mb_linkpass ORDER BY id");
+        const QStringList kinds = RowsOf(UserDb(*F), "SELECT kind FROM mb_linkpass ORDER BY id");
         QCOMPARE(kinds, QStringList({"read", "write"}));
 
         int points = -1;

@@ -1,4 +1,5 @@
 #include "gui_fixture.h"
+#include "sql_file.h"
 
 #include "app/about_form.h"
 #include "app/app_windows.h"
@@ -17,8 +18,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QTest>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -52,19 +53,6 @@ void CheckMnemonics(const QList<QAction*>& actions, const QString& where) {
 
 QMenu* MenuNamed(TMainForm& form, const char* name) {
     return form.findChild<QMenu*>(QLatin1String(name));
-}
-
-QStringList Rows(const QString& path, const char* sql) {
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, sql);
-    QStringList rows;
-    while (q.executeStep()) {
-        QStringList columns;
-        for (int i = 0; i < q.getColumnCount(); ++i)
-            columns << QString::fromUtf8(q.getColumn(i).getText());
-        rows << columns.join(QLatin1Char('|'));
-    }
-    return rows;
 }
 
 } // namespace
@@ -218,10 +206,10 @@ void TMainFormTest::firstStartInServiceModeCreatesTheUserDatabase() {
 
     const QString userDb = f.DataHome() + "/KOLVANE/RERUDADadivod/kolvanebus.db";
     QCOMPARE(form->UserDbPath(), userDb);
-    QCOMPARE(Rows(userDb, "SELECT * FROM mb_segment"), QStringList({"1|0|0|Modbus-Segment|"}));
-    QCOMPARE(Rows(userDb, "SELECT pid, modreg FROM mb_parameter ORDER BY sorting"),
+    QCOMPARE(RowsOf(userDb, "SELECT * FROM mb_segment"), QStringList({"1|0|0|Modbus-Segment|"}));
+    QCOMPARE(RowsOf(userDb, "SELECT pid, modreg FROM mb_parameter ORDER BY sorting"),
              QStringList({"0|45201", "0|45213"}));
-    QCOMPARE(Rows(userDb, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+    QCOMPARE(RowsOf(userDb, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
              QStringList({"mb_history", "mb_historyvalue", "mb_linkpass", "mb_node", "mb_parameter",
                           "mb_segment"}));
 

@@ -1,4 +1,5 @@
 #include "gui_fixture.h"
+#include "sql_file.h"
 
 #include "app/about_form.h"
 #include "app/add_form.h"
@@ -24,29 +25,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
-
-QStringList Rows(const QString& path, const QString& sql) {
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, sql.toStdString());
-    QStringList rows;
-    while (q.executeStep()) {
-        QStringList columns;
-        for (int i = 0; i < q.getColumnCount(); ++i)
-            columns << QString::fromUtf8(q.getColumn(i).getText());
-        rows << columns.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-void Exec(const QString& path, const QString& sql) {
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-    db.exec(sql.toStdString());
-}
 
 QStringList Captions(const QTreeWidgetItem* item) {
     QStringList captions;
@@ -84,10 +66,6 @@ QStringList MemoLines(QPlainTextEdit* memo) {
     return memo->toPlainText().split(QLatin1Char('\n'));
 }
 
-QString UserDb(const TGuiFixture& f) {
-    return f.DataHome() + QStringLiteral("/KOLVANE/RERUDADadivod/kolvanebus.db");
-}
-
 } // namespace
 
 class TNodeTreeTest : public QObject {
@@ -112,18 +90,19 @@ void TNodeTreeTest::addCopiesTheTemplateAndDeleteFromASubNodeRemovesTheDevice() 
     AddThroughCommand(*form, "KUT 10");
     const QString db = UserDb(f);
 
-    QCOMPARE(Rows(db, "SELECT id, pid, parentID, title, name, fullnameID, devid, icon, icon_active"
-                      " FROM mb_node WHERE parentID=0"),
+    QCOMPARE(RowsOf(db,
+                    "SELECT id, pid, parentID, title, name, fullnameID, devid, icon, icon_active"
+                    " FROM mb_node WHERE parentID=0"),
              QStringList({"1|1|0|KUT 10 (ab V1.6)|KUT 10|10|000D|20|21"}));
-    QCOMPARE(Rows(db, "SELECT pid, parentID, sorting, name, icon FROM mb_node WHERE parentID=1"
-                      " ORDER BY sorting"),
+    QCOMPARE(RowsOf(db, "SELECT pid, parentID, sorting, name, icon FROM mb_node WHERE parentID=1"
+                        " ORDER BY sorting"),
              QStringList({"1|1|1|Input|22", "1|1|2|Relay 'K1'|25", "1|1|3|Device data|27"}));
     // Every parameter row of each template node, the apostrophe kept; the common rows stay.
-    QCOMPARE(Rows(db, "SELECT n.name, p.modreg, p.value, p.label FROM mb_parameter p JOIN mb_node"
-                      " n ON n.id=p.pid ORDER BY n.id, p.sorting"),
+    QCOMPARE(RowsOf(db, "SELECT n.name, p.modreg, p.value, p.label FROM mb_parameter p JOIN mb_node"
+                        " n ON n.id=p.pid ORDER BY n.id, p.sorting"),
              QStringList({"KUT 10|45010|1|", "KUT 10|45151||", "Input|41001|0|IT",
                           "Input|41003|10|", "Relay 'K1'|41201|it's set|R1"}));
-    QCOMPARE(Rows(db, "SELECT count(*) FROM mb_parameter WHERE pid=0"), QStringList({"2"}));
+    QCOMPARE(RowsOf(db, "SELECT count(*) FROM mb_parameter WHERE pid=0"), QStringList({"2"}));
     QCOMPARE(AppWindows().PopupForm->Balken()->maximum(), 4);
     QVERIFY(!AppWindows().PopupForm->isVisible());
     QVERIFY(form->Memo1()->toPlainText().contains("Execute[11]: INSERT INTO mb_node"));
@@ -136,7 +115,7 @@ void TNodeTreeTest::addCopiesTheTemplateAndDeleteFromASubNodeRemovesTheDevice() 
     PressOn(*form, device->child(1), Qt::RightButton);
     TDialogService::Instance().QueueAnswer(false);
     FindAction(form.get(), "MenuItemDelNode")->trigger();
-    QCOMPARE(Rows(db, "SELECT count(*) FROM mb_node"), QStringList({"4"}));
+    QCOMPARE(RowsOf(db, "SELECT count(*) FROM mb_node"), QStringList({"4"}));
 
     TDialogService::Instance().ClearMessages();
     PressOn(*form, Segment(*form)->child(0)->child(1), Qt::RightButton);
@@ -144,8 +123,8 @@ void TNodeTreeTest::addCopiesTheTemplateAndDeleteFromASubNodeRemovesTheDevice() 
     FindAction(form.get(), "PopupItemDelNode")->trigger();
     QCOMPARE(TDialogService::Instance().Messages(),
              QStringList({"Eintrag löschen [ - ]  KUT 10: ?"}));
-    QCOMPARE(Rows(db, "SELECT count(*) FROM mb_node"), QStringList({"0"}));
-    QCOMPARE(Rows(db, "SELECT DISTINCT pid FROM mb_parameter"), QStringList({"0"}));
+    QCOMPARE(RowsOf(db, "SELECT count(*) FROM mb_node"), QStringList({"0"}));
+    QCOMPARE(RowsOf(db, "SELECT DISTINCT pid FROM mb_parameter"), QStringList({"0"}));
     QCOMPARE(Segment(*form)->childCount(), 0);
     QVERIFY(form->Memo1()->toPlainText().contains(
         "SQL: DELETE FROM mb_parameter WHERE pid IN(1,2,3,4)"));
@@ -160,7 +139,7 @@ void TNodeTreeTest::addCopiesTheTemplateAndDeleteFromASubNodeRemovesTheDevice() 
     QCOMPARE(Segment(*form)->childCount(), 1);
     // A device without sub-nodes still gets its parameter rows, with a progress maximum of 1.
     QCOMPARE(AppWindows().PopupForm->Balken()->maximum(), 1);
-    QCOMPARE(Rows(db, "SELECT p.modreg FROM mb_parameter p JOIN mb_node n ON n.id=p.pid"),
+    QCOMPARE(RowsOf(db, "SELECT p.modreg FROM mb_parameter p JOIN mb_node n ON n.id=p.pid"),
              QStringList({"45010"}));
 }
 
@@ -221,7 +200,7 @@ void TNodeTreeTest::addListFollowsTheBrandAndCancelAddsNothing() {
     list->setCurrentRow(1);
     add->findChild<QPushButton*>("ButtonCancel")->click();
     QVERIFY(!add->isVisible());
-    QCOMPARE(Rows(UserDb(f), "SELECT count(*) FROM mb_node"), QStringList({"0"}));
+    QCOMPARE(RowsOf(UserDb(f), "SELECT count(*) FROM mb_node"), QStringList({"0"}));
 }
 
 void TNodeTreeTest::treeOrderCaptionsAndSelection() {
@@ -233,12 +212,12 @@ void TNodeTreeTest::treeOrderCaptionsAndSelection() {
     AddThroughCommand(*form, "KAI 4");
     const QString db = UserDb(f);
     // Addresses 10, 2, 0 and 2 again, added in that order; the second device at 2 has no tag.
-    Exec(db, "UPDATE mb_node SET addr=10, tag='TT-110' WHERE id=1;"
-             "UPDATE mb_node SET addr=2, tag='TT-102' WHERE id=5;"
-             "UPDATE mb_node SET addr=0, tag='TT-100' WHERE id=9;"
-             "UPDATE mb_node SET addr=2, tag='  ', rfid='4711-0815' WHERE id=13;"
-             "UPDATE mb_node SET tag='Eingang' WHERE id=2;"
-             "UPDATE mb_node SET tag='PT100 Kessel' WHERE id=6;");
+    ExecOnFile(db, "UPDATE mb_node SET addr=10, tag='TT-110' WHERE id=1;"
+                   "UPDATE mb_node SET addr=2, tag='TT-102' WHERE id=5;"
+                   "UPDATE mb_node SET addr=0, tag='TT-100' WHERE id=9;"
+                   "UPDATE mb_node SET addr=2, tag='  ', rfid='4711-0815' WHERE id=13;"
+                   "UPDATE mb_node SET tag='Eingang' WHERE id=2;"
+                   "UPDATE mb_node SET tag='PT100 Kessel' WHERE id=6;");
     QTest::keyClick(form->NodeTreeView(), Qt::Key_F5);
 
     QCOMPARE(Captions(Segment(*form)),
@@ -298,10 +277,10 @@ void TNodeTreeTest::collapseStateSurvivesF5AndRestart() {
         QTreeWidgetItem* ut = Segment(*form)->child(1);
         QVERIFY(ut->isExpanded());
         form->NodeTreeView()->collapseItem(ut);
-        QCOMPARE(Rows(UserDb(f), "SELECT collapse FROM mb_node WHERE id=1"), QStringList({"1"}));
+        QCOMPARE(RowsOf(UserDb(f), "SELECT collapse FROM mb_node WHERE id=1"), QStringList({"1"}));
         // Collapsing the segment item stores nothing (its id is no node id).
         form->NodeTreeView()->collapseItem(Segment(*form));
-        QCOMPARE(Rows(UserDb(f), "SELECT collapse FROM mb_node WHERE id=1"), QStringList({"1"}));
+        QCOMPARE(RowsOf(UserDb(f), "SELECT collapse FROM mb_node WHERE id=1"), QStringList({"1"}));
         // The selected segment (id 1) stays selected: the device with node id 1 is not
         // selected, and so not expanded, by the rebuild.
         QCOMPARE(form->NodeTreeView()->currentItem(), Segment(*form));
@@ -315,7 +294,7 @@ void TNodeTreeTest::collapseStateSurvivesF5AndRestart() {
     QVERIFY(!ut->isExpanded());
     QCOMPARE(ut->childCount(), 3);
     form->NodeTreeView()->expandItem(ut);
-    QCOMPARE(Rows(UserDb(f), "SELECT collapse FROM mb_node WHERE id=1"), QStringList({""}));
+    QCOMPARE(RowsOf(UserDb(f), "SELECT collapse FROM mb_node WHERE id=1"), QStringList({""}));
 }
 
 void TNodeTreeTest::languageMenuSwitchesMenusGridAndTree() {
@@ -375,7 +354,7 @@ void TNodeTreeTest::backupThenRestoreGivesBackTheRows() {
     const char* all =
         "SELECT * FROM mb_node UNION ALL SELECT id, pid, modreg, value, label, '', '',"
         " '', '', '', '', '', '', '', '', '', '', '', '', '', '' FROM mb_parameter";
-    const QStringList before = Rows(db, all);
+    const QStringList before = RowsOf(db, all);
 
     // Cancelled dialogs change nothing; then a backup without extension gets ".dbb".
     FindAction(form.get(), "MenuItemBackup")->trigger();
@@ -403,7 +382,7 @@ void TNodeTreeTest::backupThenRestoreGivesBackTheRows() {
     FindAction(form.get(), "MenuItemRestore")->trigger();
     QCOMPARE(TDialogService::Instance().Messages(),
              QStringList({"Restore ersetzt die komplette Konfiguration!"}));
-    QCOMPARE(Rows(db, all), before);
+    QCOMPARE(RowsOf(db, all), before);
     QCOMPARE(Segment(*form)->childCount(), 1);
     QCOMPARE(Captions(Segment(*form)->child(0)), QStringList({"Eingang", "Relais", "Gerätedaten"}));
     QVERIFY(!form->RefreshInProgress());
@@ -415,7 +394,7 @@ void TNodeTreeTest::backupThenRestoreGivesBackTheRows() {
     TDialogService::Instance().QueueAnswer(true);
     TDialogService::Instance().QueueFileName(db);
     FindAction(form.get(), "MenuItemRestore")->trigger();
-    QCOMPARE(Rows(db, all), before);
+    QCOMPARE(RowsOf(db, all), before);
     AddThroughCommand(*form, "KAI 4");
     QCOMPARE(Segment(*form)->childCount(), 2);
 
@@ -433,7 +412,7 @@ void TNodeTreeTest::restoringAFileThatIsNoUserDatabaseChangesNothing() {
     auto form = f.Start({});
     AddThroughCommand(*form, "KUT 10");
     const QString db = UserDb(f);
-    const QStringList before = Rows(db, "SELECT * FROM mb_node");
+    const QStringList before = RowsOf(db, "SELECT * FROM mb_node");
 
     const QString text = f.InCwd("notizen.dbb");
     {
@@ -442,7 +421,7 @@ void TNodeTreeTest::restoringAFileThatIsNoUserDatabaseChangesNothing() {
         file.write("Anlage Halle 3\n");
     }
     const QString other = f.InCwd("fremd.dbb");
-    Exec(f.InCwd("devices.db"), "VACUUM INTO '" + other + "'");
+    ExecOnFile(f.InCwd("devices.db"), "VACUUM INTO '" + other + "'");
     FindAction(form.get(), "MenuItemLangEN")->trigger();
 
     struct TCase {
@@ -461,7 +440,7 @@ void TNodeTreeTest::restoringAFileThatIsNoUserDatabaseChangesNothing() {
         FindAction(form.get(), "MenuItemRestore")->trigger();
         QCOMPARE(TDialogService::Instance().Messages(),
                  QStringList({"Restore replaces the complete configuration!", c.Message}));
-        QCOMPARE(Rows(db, "SELECT * FROM mb_node"), before);
+        QCOMPARE(RowsOf(db, "SELECT * FROM mb_node"), before);
         QCOMPARE(Segment(*form)->childCount(), 1);
     }
 }

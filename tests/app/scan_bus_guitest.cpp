@@ -27,10 +27,6 @@
 
 namespace {
 
-QString UserDb(const TGuiFixture& f) {
-    return f.DataHome() + QStringLiteral("/KOLVANE/RERUDADadivod/kolvanebus.db");
-}
-
 QString Value(const QString& path, const QString& sql) {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement q(db, sql.toStdString());

@@ -32,10 +32,6 @@ void MakeBundledTemplate(const TGuiFixture& f) {
     }
 }
 
-QString UserDb(const TGuiFixture& f) {
-    return f.DataHome() + QStringLiteral("/KOLVANE/RERUDADadivod/kolvanebus.db");
-}
-
 void AddDevice(TMainForm& form, const QString& text) {
     form.findChild<QAction*>(QStringLiteral("MenuItemAddNode"))->trigger();
     TAddForm* add = AppWindows().AddForm;

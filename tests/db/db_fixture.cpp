@@ -1,7 +1,5 @@
 #include "db_fixture.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 TDbFixture::TDbFixture() : Db(&Hooks) {
     Hooks.LogLine = [this](const QString& line) { Log << line; };
     Hooks.MemoLine = [this](const QString& line) { Memo << line; };
@@ -32,22 +30,4 @@ QString TDbFixture::MakeTemplate(const QString& name) const {
 void TDbFixture::OpenTemplate() {
     Db.SQLite3ConTpl.SetDatabaseName(MakeTemplate());
     Db.SQLite3ConTpl.Open(false);
-}
-
-void ExecOnFile(const QString& path, const QString& sql) {
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(sql.toStdString());
-}
-
-QStringList RowsOf(const QString& path, const QString& sql) {
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, sql.toStdString());
-    QStringList rows;
-    while (q.executeStep()) {
-        QStringList columns;
-        for (int i = 0; i < q.getColumnCount(); ++i)
-            columns << QString::fromUtf8(q.getColumn(i).getText());
-        rows << columns.join(QLatin1Char('|'));
-    }
-    return rows;
 }

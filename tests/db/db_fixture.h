@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/database_set.h"
+#include "sql_file.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,8 +26,3 @@ public:
     TDbHooks Hooks;
     TDatabaseSet Db;
 };
-
-// Runs one SQL text on a database file outside the program's connections.
-void ExecOnFile(const QString& path, const QString& sql);
-// The rows of a query on a file, each row's columns joined by "|".
-QStringList RowsOf(const QString& path, const QString& sql);
