@@ -76,11 +76,7 @@ std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t byte
                                           const TPortNotifyEvent& after, const TIOTiming& timing) {
     if (Destroying())
         return 0;
-    {
-        std::unique_lock lock(LockMutex);
-        Unlocked.wait(lock, [&] { return LockedByValue == 0 || LockedByValue == ownerId; });
-        Pending.fetch_add(1);
-    }
+    EnterChannel(ownerId);
     TPendingGuard pending(Pending);
     std::lock_guard commandLock(CommandMutex);
     if (!IsPortReady())
@@ -211,19 +207,52 @@ void TCommPortDriver::AppendLog(TIOCommand command, const TIOPacket& packet) {
     Log->Append(entry);
 }
 
-bool TCommPortDriver::Lock(std::uint32_t ownerId) {
-    if (ownerId == 0)
-        return false; // 0 means "nobody" and cannot own the channel
-    // Pending commands are counted under LockMutex, so checking the count under it as well
-    // grants the channel only while it is really idle.
+// The channel lock without a mutex on its common paths. A command counts itself pending and then
+// looks at the owner; Lock claims the channel for a trial and then looks at the pending count.
+// Both use sequentially consistent order, so at least one of them sees the other and steps back:
+// a command never runs on a channel another driver holds, and the channel is never granted while
+// a command of another driver runs. A claim on trial keeps commands out but counts as nobody's
+// (LockedBy, Unlock) and makes a concurrent Lock try again instead of failing. The mutex and
+// condition serve only a command that has to wait.
+void TCommPortDriver::EnterChannel(std::uint32_t ownerId) {
     for (;;) {
-        {
-            std::lock_guard lock(LockMutex);
-            if (Pending.load() == 0) {
-                if (LockedByValue != 0)
-                    return false;
-                LockedByValue = ownerId;
-                return true;
+        Pending.fetch_add(1);
+        const std::uint32_t owner = LockedByValue.load();
+        if (owner == 0 || owner == ownerId)
+            return;
+        Pending.fetch_sub(1);
+        std::unique_lock lock(LockMutex);
+        ChannelWaiters.fetch_add(1);
+        Unlocked.wait(lock, [&] {
+            const std::uint32_t now = LockedByValue.load();
+            return now == 0 || now == ownerId;
+        });
+        ChannelWaiters.fetch_sub(1);
+    }
+}
+
+void TCommPortDriver::SetChannelOwner(std::uint32_t owner) {
+    LockedByValue.store(owner);
+    if (ChannelWaiters.load() == 0)
+        return;
+    // Taking the mutex once makes sure a waiter that saw the channel held is waiting by now.
+    { std::lock_guard lock(LockMutex); }
+    Unlocked.notify_all();
+}
+
+bool TCommPortDriver::Lock(std::uint32_t ownerId) {
+    if (ownerId == 0 || (ownerId & OnTrial) != 0)
+        return false; // 0 means "nobody" and cannot own the channel
+    for (;;) {
+        if (Pending.load() == 0) {
+            std::uint32_t seen = 0;
+            if (LockedByValue.compare_exchange_strong(seen, ownerId | OnTrial)) {
+                const bool idle = Pending.load() == 0;
+                SetChannelOwner(idle ? ownerId : 0); // a command that came in between goes first
+                if (idle)
+                    return true;
+            } else if ((seen & OnTrial) == 0) {
+                return false;
             }
         }
         TCrossThread::Yield();
@@ -231,19 +260,17 @@ bool TCommPortDriver::Lock(std::uint32_t ownerId) {
 }
 
 bool TCommPortDriver::Unlock(std::uint32_t ownerId) {
-    {
-        std::lock_guard lock(LockMutex);
-        if (LockedByValue != 0 && LockedByValue != ownerId)
-            return false;
-        LockedByValue = 0;
-    }
-    Unlocked.notify_all();
+    const std::uint32_t owner = LockedBy();
+    if (owner != 0 && owner != ownerId)
+        return false;
+    if (owner != 0)
+        SetChannelOwner(0);
     return true;
 }
 
 std::uint32_t TCommPortDriver::LockedBy() const {
-    std::lock_guard lock(LockMutex);
-    return LockedByValue;
+    const std::uint32_t owner = LockedByValue.load();
+    return (owner & OnTrial) != 0 ? 0 : owner;
 }
 
 void TCommPortDriver::AddProtocolDriver(IPortDriverEventNotification* driver) {

@@ -9,12 +9,13 @@
 // they run at once; raised on another thread, they go through the port's notification thread
 // and run in the order in which they were raised, without the raising thread waiting.
 // Locks: CommandMutex (recursive) is held while a command runs and while the port opens, closes,
-// purges or changes its log settings; LockMutex guards LockedBy and PendingCommands and is never
-// held together with CommandMutex; DriversMutex guards the registered drivers; ErrorMutex the
-// last operating-system error.
+// purges or changes its log settings; LockedBy and PendingCommands are atomics, and LockMutex
+// only lets a command wait for the channel (never held together with CommandMutex); DriversMutex
+// guards the registered drivers; ErrorMutex the last operating-system error.
 
 #include "modbus/io_types.h"
 #include "modbus/port_driver_event_notification.h"
+#include "modbus/recursive_lock.h"
 
 #include <atomic>
 #include <chrono>
@@ -173,6 +174,8 @@ private:
     void PreparePacket(TIOPacket& p, std::uint32_t id, std::uint32_t bytesToWrite,
                        std::span<const std::uint8_t> writeBuffer, std::uint32_t bytesToRead,
                        std::uint32_t delayMs, const TIOTiming& timing);
+    void EnterChannel(std::uint32_t ownerId);
+    void SetChannelOwner(std::uint32_t owner);
     void Execute(TIOCommand command, TIOPacket& packet);
     void MarkNotReady(TIOCommand command, TIOPacket& packet);
     void AppendLog(TIOCommand command, const TIOPacket& packet);
@@ -180,13 +183,15 @@ private:
     void Deliver(std::uint32_t msgId, const std::function<void()>& call);
     void NotifyDrivers(std::uint32_t flag);
 
-    mutable std::recursive_mutex CommandMutex;
+    mutable TRecursiveLock CommandMutex;
     mutable std::mutex LockMutex;
     mutable std::mutex DriversMutex;
     mutable std::mutex ErrorMutex;
     std::condition_variable Unlocked; // with LockMutex: the channel was given back
-    std::uint32_t LockedByValue = 0;  // guarded by LockMutex
+    static constexpr std::uint32_t OnTrial = 0x80000000u; // with an owner: claimed, not granted
+    std::atomic<std::uint32_t> LockedByValue{0};
     std::atomic<std::int32_t> Pending{0};
+    std::atomic<std::int32_t> ChannelWaiters{0}; // commands waiting for the channel
     std::atomic<std::uint32_t> LastPacketIdValue{0};
     std::atomic<std::uint32_t> CurrentDelay{0};
     std::vector<IPortDriverEventNotification*> RegisteredDrivers; // guarded by DriversMutex

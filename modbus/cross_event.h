@@ -1,8 +1,10 @@
 #pragma once
 // An event object in the manner of the operating system's events: manual-reset (stays signalled
 // until reset) or auto-reset (one successful wait consumes the signal). Any thread may set,
-// reset or wait; the state is guarded by the object's own mutex.
+// reset or wait. The state is an atomic flag, so setting and resetting an event nobody waits for
+// takes no lock; the mutex and condition serve only threads that wait.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -24,8 +26,11 @@ public:
     bool IsSet() const;
 
 private:
+    bool TakeSignal();
+
     const bool ManualReset;
-    bool Signaled;
-    mutable std::mutex Mutex;
+    std::atomic<bool> Signaled;
+    std::atomic<int> Waiters{0};
+    std::mutex Mutex;
     std::condition_variable Changed;
 };

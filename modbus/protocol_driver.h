@@ -25,6 +25,7 @@
 #include "modbus/cross_event.h"
 #include "modbus/port_driver_event_notification.h"
 #include "modbus/protocol_types.h"
+#include "modbus/recursive_lock.h"
 #include "modbus/scan_records.h"
 
 #include <atomic>
@@ -39,28 +40,6 @@ class TCommPortDriver;
 class TPLCTag;
 class TScanThread;
 class TScanUpdate;
-
-// The driver's CommandLock and IoLock: recursive ownership locks in the manner of the platform's
-// critical sections. Ownership is an atomic owner field: a lock nobody holds is taken, and given
-// back, with one atomic operation each; only a thread that has to wait uses the private mutex,
-// which is never held while the lock is, so a scan cycle may hand IoLock back and take it again
-// inside a port command (under the port's own mutex) without mutexes nesting. An unlock by a
-// thread that does not hold the lock does nothing.
-class TDriverLock {
-public:
-    void lock();
-    bool try_lock();
-    void unlock();
-
-private:
-    bool TryTake(std::thread::id self);
-
-    std::atomic<std::thread::id> Owner{};
-    int Depth = 0; // touched only by the owner
-    std::atomic<int> Waiters{0};
-    std::mutex Mutex;
-    std::condition_variable Free;
-};
 
 // How long a worker with nothing to do waits before it looks again: its 1 ms step while the
 // driver is in use, QuietWaitMs once no synchronous work has come for QuietSteps steps, so that
@@ -186,12 +165,13 @@ protected:
 
     private:
         TProtocolDriver& FDriver;
-        std::unique_lock<TDriverLock> FCommand;
-        std::unique_lock<TDriverLock> FIo;
+        std::unique_lock<TRecursiveLock> FCommand;
+        std::unique_lock<TRecursiveLock> FIo;
     };
 
-    TDriverLock IoLock;
-    TDriverLock CommandLock;
+    // Recursive: a scan cycle may hand IoLock back and take it again inside a port command.
+    TRecursiveLock IoLock;
+    TRecursiveLock CommandLock;
     TCrossEvent ScanAllowed{true, true};
 
 private:

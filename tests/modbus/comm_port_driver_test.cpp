@@ -252,6 +252,44 @@ TEST_F(CommPortDriverTest, LockWaitsUntilNoCommandIsPending) {
     EXPECT_EQ(2u, Port.LockedBy());
 }
 
+// Drivers that lock the channel, run commands under the lock and run commands without it, all at
+// once: while a command runs, the channel belongs to nobody or to the command's own driver.
+TEST_F(CommPortDriverTest, ChannelNeverServesTwoDriversAtOnce) {
+    Port.SetActive(true);
+    Port.Incoming = {1};
+    thread_local std::uint32_t running = 0;
+    std::atomic<int> foreign{0};
+    std::atomic<int> granted{0};
+    Port.DuringRead = [&] {
+        const std::uint32_t holder = Port.LockedBy();
+        if (holder != 0 && holder != running)
+            ++foreign;
+        Port.Calls.clear();
+        std::this_thread::yield(); // a longer command gives a wrongly granted lock time to show
+    };
+    std::vector<std::thread> drivers;
+    for (std::uint32_t id = 1; id <= 3; ++id)
+        drivers.emplace_back([&, id] {
+            running = id;
+            for (int i = 0; i < 20000; ++i) {
+                if (i % 2 == 0 && Port.Lock(id)) {
+                    ++granted;
+                    Port.RunCommand(iocRead, 0, {}, 1, id);
+                    Port.RunCommand(iocRead, 0, {}, 1, id);
+                    EXPECT_TRUE(Port.Unlock(id));
+                } else {
+                    Port.RunCommand(iocRead, 0, {}, 1, id);
+                }
+            }
+        });
+    for (std::thread& driver : drivers)
+        driver.join();
+    EXPECT_EQ(0, foreign.load());
+    EXPECT_GT(granted.load(), 0);
+    EXPECT_EQ(0, Port.PendingCommands());
+    EXPECT_FALSE(Port.Locked());
+}
+
 TEST_F(CommPortDriverTest, FailingPrimitiveReleasesEverything) {
     Port.SetActive(true);
     Port.DuringRead = [] { throw std::runtime_error("medium broke"); };

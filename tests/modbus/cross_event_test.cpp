@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,44 @@ TEST(CrossEvent, WakesAWaiterOnAnotherThread) {
     waiter.join();
     EXPECT_EQ(wrSignaled, result.load());
     EXPECT_FALSE(event.IsSet());
+}
+
+// Two threads hand a turn back and forth through two auto-reset events; a lost wake-up would
+// leave both waiting for ever.
+TEST(CrossEvent, NoWakeUpIsLostBetweenTwoThreads) {
+    TCrossEvent ping(false, false);
+    TCrossEvent pong(false, false);
+    constexpr int Turns = 20000;
+    std::thread other([&] {
+        for (int i = 0; i < Turns; ++i) {
+            ASSERT_EQ(wrSignaled, ping.WaitFor(TCrossEvent::INFINITE));
+            pong.SetEvent();
+        }
+    });
+    for (int i = 0; i < Turns; ++i) {
+        ping.SetEvent();
+        ASSERT_EQ(wrSignaled, pong.WaitFor(TCrossEvent::INFINITE));
+    }
+    other.join();
+    EXPECT_FALSE(ping.IsSet());
+    EXPECT_FALSE(pong.IsSet());
+}
+
+TEST(CrossEvent, ManualResetReleasesEveryWaiter) {
+    TCrossEvent gate(true, false);
+    std::atomic<int> passed{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            if (gate.WaitFor(TCrossEvent::INFINITE) == wrSignaled)
+                ++passed;
+        });
+    EXPECT_EQ(wrTimeout, gate.WaitFor(5));
+    gate.SetEvent();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(4, passed.load());
+    EXPECT_TRUE(gate.IsSet());
 }
 
 class TCountingThread : public TCrossThread {
