@@ -12,12 +12,35 @@
 
 class TRecursiveLock {
 public:
-    void lock();
-    bool try_lock();
-    void unlock();
+    void lock() {
+        const std::thread::id self = std::this_thread::get_id();
+        if (!TryTake(self))
+            WaitAndTake(self);
+    }
+    bool try_lock() { return TryTake(std::this_thread::get_id()); }
+    void unlock() {
+        if (Owner.load(std::memory_order_relaxed) != std::this_thread::get_id() || --Depth > 0)
+            return;
+        Owner.store(std::thread::id());
+        if (Waiters.load() != 0)
+            WakeOne();
+    }
 
 private:
-    bool TryTake(std::thread::id self);
+    // Only the owner ever stores its own id, so a thread that reads its id there holds the lock.
+    bool TryTake(std::thread::id self) {
+        if (Owner.load(std::memory_order_relaxed) == self) {
+            ++Depth;
+            return true;
+        }
+        std::thread::id none;
+        if (!Owner.compare_exchange_strong(none, self))
+            return false;
+        Depth = 1;
+        return true;
+    }
+    void WaitAndTake(std::thread::id self);
+    void WakeOne();
 
     std::atomic<std::thread::id> Owner{};
     int Depth = 0; // touched only by the owner

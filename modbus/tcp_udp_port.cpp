@@ -187,8 +187,7 @@ bool TTCP_UDPPort::Connect() {
             RefreshLastOSError();
     }
     if (connected) {
-        std::unique_lock use(SocketUse);
-        Socket.exchange(fd);
+        Socket.exchange(fd); // the slot is empty: only a connect fills it, under ConnectMutex
     } else if (fd >= 0) {
         SocketClose(fd);
     }
@@ -203,11 +202,18 @@ bool TTCP_UDPPort::Connect() {
     return true;
 }
 
+TTCP_UDPPort::TSocketUse::TSocketUse(TTCP_UDPPort& port)
+    : Fd((port.SocketUsers.Enter(), port.Socket.load())), Port(port) {}
+
+TTCP_UDPPort::TSocketUse::~TSocketUse() {
+    Port.SocketUsers.Leave();
+}
+
 void TTCP_UDPPort::CloseSocket() {
     // Waits for a read or write that still uses the socket; a closed descriptor's number may
     // at once belong to another file.
-    std::unique_lock use(SocketUse);
     const int fd = Socket.exchange(-1);
+    SocketUsers.WaitUntilUnused();
     if (fd >= 0)
         SocketClose(fd);
 }
@@ -234,8 +240,8 @@ std::uint32_t TTCP_UDPPort::Transfer(bool sending, std::uint8_t* data, std::uint
     std::uint32_t expired = 0;
     bool lost = false;
     {
-        std::shared_lock use(SocketUse);
-        const int fd = Socket.load();
+        const TSocketUse use(*this);
+        const int fd = use.Fd;
         // An answer to the request just sent cannot be there yet, so the first receive waits
         // before it tries; otherwise try, and wait only when nothing is there.
         bool wait = answerPending;
@@ -304,8 +310,8 @@ bool TTCP_UDPPort::Reconnect() {
 }
 
 std::size_t TTCP_UDPPort::DiscardReceived() {
-    std::shared_lock use(SocketUse);
-    const int fd = Socket.load();
+    const TSocketUse use(*this);
+    const int fd = use.Fd;
     std::size_t dropped = 0;
     std::uint8_t scrap[512];
     // Only what is there already; a peer's close is left for the next read to notice.

@@ -8,20 +8,21 @@
 //
 // Threads: the caller of RunCommand (reads and writes, under the command mutex), the connect
 // thread (connect, close, reconnect) and the user-interface thread (properties, events). The
-// socket is published by atomic exchange; SocketUse keeps a socket from being closed while a
-// read or write still uses it, so a descriptor number is never reused under a running command.
+// socket is published by atomic exchange; a read or write counts itself as the socket's user
+// (TSocketUse) and a close waits until no user is left, so a descriptor number is never reused
+// under a running command.
 // ConnectMutex serialises connecting between the connect thread and a caller's reconnect.
 // Host is guarded by SettingsMutex, the other settings are atomic; AnswerDeadline by the
 // command mutex.
 
 #include "modbus/comm_port_driver.h"
+#include "modbus/use_count.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 
 enum TPortType { ptTCP, ptUDP };
@@ -85,6 +86,19 @@ private:
     std::uint32_t Transfer(bool sending, std::uint8_t* data, std::uint32_t size,
                            std::uint32_t& tries, bool answerPending);
 
+    // The socket's descriptor, held open while the object lives.
+    class TSocketUse {
+    public:
+        explicit TSocketUse(TTCP_UDPPort& port);
+        ~TSocketUse();
+        TSocketUse(const TSocketUse&) = delete;
+        TSocketUse& operator=(const TSocketUse&) = delete;
+        const int Fd;
+
+    private:
+        TTCP_UDPPort& Port;
+    };
+
     mutable std::mutex SettingsMutex;
     std::string HostValue; // guarded by SettingsMutex
     std::atomic<std::int32_t> PortValue{102};
@@ -92,7 +106,7 @@ private:
     std::atomic<TPortType> PortTypeValue{ptTCP};
     std::atomic<int> Socket{-1};
     std::atomic<std::uint32_t> FinishedConnectCount{0};
-    std::shared_mutex SocketUse;
+    TUseCount SocketUsers; // reads and writes holding the descriptor
     std::mutex ConnectMutex;
     Clock::time_point AnswerDeadline;
     std::unique_ptr<TConnectThread> Connector;
