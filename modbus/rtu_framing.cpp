@@ -10,9 +10,9 @@ constexpr int kUnknownLength = 255;
 namespace {
 
 // The CRC's effect of one byte, for every byte value: the shifts of eight bits done once.
-// Tables 1 to 3 give the effect of a byte followed by one, two or three more bytes, so that four
-// bytes take four look-ups that do not depend on each other.
-using TCrcTables = std::array<std::array<uint16_t, 256>, 4>;
+// Table k gives the effect of a byte followed by k more bytes, so that eight bytes take eight
+// look-ups that do not depend on each other.
+using TCrcTables = std::array<std::array<uint16_t, 256>, 8>;
 
 constexpr TCrcTables MakeCrcTables() {
     TCrcTables tables{};
@@ -39,9 +39,10 @@ uint16_t ModbusCrc16(std::span<const uint8_t> bytes) {
     uint16_t crc = 0xFFFF;
     const uint8_t* p = bytes.data();
     size_t n = bytes.size();
-    for (; n >= 4; n -= 4, p += 4) {
+    for (; n >= 8; n -= 8, p += 8) {
         const unsigned low = (crc ^ p[0]) & 0xFF, high = ((crc >> 8) ^ p[1]) & 0xFF;
-        crc = static_cast<uint16_t>(t[3][low] ^ t[2][high] ^ t[1][p[2]] ^ t[0][p[3]]);
+        crc = static_cast<uint16_t>(t[7][low] ^ t[6][high] ^ t[5][p[2]] ^ t[4][p[3]] ^
+                                    t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
     }
     for (; n > 0; --n, ++p)
         crc = static_cast<uint16_t>((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
