@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -83,8 +84,8 @@ std::uint32_t TCommPortDriver::RunCommand(TIOCommand command, std::uint32_t byte
         return 0;
     if (before)
         before(this);
-    TIOPacket ownPacket;
-    TIOPacket& p = packet ? *packet : ownPacket;
+    std::optional<TIOPacket> ownPacket; // made only for a caller that keeps no packet
+    TIOPacket& p = packet ? *packet : ownPacket.emplace();
     const std::uint32_t id = LastPacketIdValue.fetch_add(1) + 1;
     PreparePacket(p, id, bytesToWrite, writeBuffer, bytesToRead, delayMs, timing);
     IPortTrafficSink* const sink = TrafficSink.load(std::memory_order_acquire);
