@@ -1,8 +1,7 @@
 #include "devcomm_fixture.h"
 
 #include "db/user_database.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "sql_file.h"
 
 TUserDbFixture::TUserDbFixture() : Db(&Hooks) {
     Hooks.LogLine = [this](const QString& line) { Log << line; };
@@ -17,16 +16,7 @@ TUserDbFixture::TUserDbFixture() : Db(&Hooks) {
 }
 
 QStringList TUserDbFixture::Rows(const QString& sql) const {
-    SQLite::Database db(UserDbPath().toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, sql.toStdString());
-    QStringList rows;
-    while (q.executeStep()) {
-        QStringList columns;
-        for (int i = 0; i < q.getColumnCount(); ++i)
-            columns << QString::fromUtf8(q.getColumn(i).getText());
-        rows << columns.join(QLatin1Char('|'));
-    }
-    return rows;
+    return RowsOf(UserDbPath(), sql);
 }
 
 int TUserDbFixture::AddDevice(int templateId, int addr, const QString& rfid) {
